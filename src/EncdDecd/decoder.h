@@ -1,0 +1,57 @@
+// Streaming Base64 decoding over buffers, chunk by chunk, with the fastest kernel the CPU runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace b64pdf::base64 {
+
+// The Base64 characters of a group that a chunk left incomplete.
+struct Carry {
+    std::uint8_t chars[4] = {};
+    std::uint32_t count = 0;
+};
+
+// Decodes the Base64 characters of in[0..n) that complete groups, after those in `carry`, to
+// `out`, and leaves the characters of an incomplete last group in `carry`. Returns the count of
+// bytes decoded. `out` has room for OutputBound(n) bytes.
+using Kernel = std::size_t (*)(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                               Carry& carry);
+
+struct KernelInfo {
+    const char* name;
+    Kernel decode;
+    bool (*supported)();
+};
+
+// Every kernel of this build, the scalar one first; not all of them may run on this CPU.
+std::span<const KernelInfo> Kernels();
+
+// The kernel chosen once for this process: the one that B64PDF_KERNEL names (scalar, avx2,
+// avx512) if it runs here, else the fastest that runs.
+const KernelInfo& ActiveKernel();
+
+std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+
+class Decoder {
+  public:
+    // `skip`: how many Base64 characters at the start of the input are dropped before grouping
+    // begins (0 to 3).
+    explicit Decoder(unsigned skip = 0, Kernel kernel = ActiveKernel().decode);
+
+    // Room that Update needs at `out` for `n` input bytes.
+    static constexpr std::size_t OutputBound(std::size_t n) { return n / 4 * 3 + 6; }
+
+    std::size_t Update(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+    // Decodes a short last group (2 or 3 characters, as if completed with "="); a single
+    // character yields nothing. At most 2 bytes, 3 of room at `out`.
+    std::size_t Finish(std::uint8_t* out);
+
+  private:
+    Kernel kernel_;
+    unsigned skip_;
+    Carry carry_;
+};
+
+}  // namespace b64pdf::base64

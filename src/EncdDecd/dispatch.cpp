@@ -1,0 +1,41 @@
+// The one place that picks the decoding kernel.
+#include <cstdlib>
+#include <cstring>
+
+#include "EncdDecd/decoder.h"
+
+namespace b64pdf::base64 {
+
+namespace {
+
+bool Always() {
+    return true;
+}
+
+constexpr KernelInfo kKernels[] = {
+    {"scalar", DecodeScalar, Always},
+};
+
+const KernelInfo& Choose() {
+    if (const char* forced = std::getenv("B64PDF_KERNEL")) {
+        for (const auto& k : kKernels)
+            if (std::strcmp(forced, k.name) == 0 && k.supported()) return k;
+    }
+    const KernelInfo* best = &kKernels[0];
+    for (const auto& k : kKernels)
+        if (k.supported()) best = &k;
+    return *best;
+}
+
+}  // namespace
+
+std::span<const KernelInfo> Kernels() {
+    return kKernels;
+}
+
+const KernelInfo& ActiveKernel() {
+    static const KernelInfo& chosen = Choose();
+    return chosen;
+}
+
+}  // namespace b64pdf::base64

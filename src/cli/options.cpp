@@ -1,0 +1,122 @@
+#include "cli/options.h"
+
+#include <optional>
+
+#include "extract/extract.h"
+#include "platform/errors.h"
+
+namespace b64pdf::cli {
+
+namespace {
+
+constexpr const char* kName = "b64pdf-cli";
+
+constexpr const char* kUsage =
+    "Usage: b64pdf-cli [-o PATH] FILE...\n"
+    "Recovers the PDF document held as Base64 text in each FILE (a mail part, an API\n"
+    "response, a database dump) and writes it beside FILE as NAME_hh_nn_ss_zzz_.pdf,\n"
+    "printing the path written.\n"
+    "\n"
+    "  -o, --output PATH  write the document to PATH instead (one FILE only);\n"
+    "                     \"-\" writes it to standard output\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every FILE gave its document, 1 when any failed, 2 for a usage error.\n";
+
+struct Options {
+    std::vector<std::string> files;
+    std::optional<std::string> output;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses `args`; on a usage error returns its text in `error`.
+std::optional<Options> Parse(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+            o.files.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "-o" || a == "--output") {
+            if (i + 1 == args.size()) {
+                error = "option '" + a + "' needs a PATH";
+                return std::nullopt;
+            }
+            o.output = args[++i];
+        } else if (a.rfind("--output=", 0) == 0) {
+            o.output = a.substr(9);
+        } else if (a.rfind("-o", 0) == 0) {
+            o.output = a.substr(2);
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.help || o.version) return o;
+    if (o.files.empty()) {
+        error = "no FILE given";
+        return std::nullopt;
+    }
+    if (o.output && o.files.size() != 1) {
+        error = "-o takes exactly one FILE";
+        return std::nullopt;
+    }
+    if (o.output && o.output->empty()) {
+        error = "-o needs a PATH";
+        return std::nullopt;
+    }
+    return o;
+}
+
+// Extracts one file; returns false after reporting its failure.
+bool ExtractOne(const std::string& file, const std::optional<std::string>& output, Io& io) {
+    const ShowMessageFn quiet = [](const std::string&) {};
+    try {
+        if (!output) {
+            io.out << ExtractDocument(file, quiet) << '\n' << std::flush;
+        } else if (*output == "-") {
+            ExtractDocumentToStream(file, io.document);
+        } else {
+            ExtractDocumentTo(file, *output, quiet);
+            io.out << *output << '\n' << std::flush;
+        }
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& e) {
+        io.err << kName << ": " << DisplayText(e.Message()) << '\n' << std::flush;
+        return false;
+    }
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Io& io) {
+    std::string error;
+    const auto options = Parse(args, error);
+    if (!options) {
+        io.err << kName << ": " << error << "\nTry 'b64pdf-cli --help' for more information.\n";
+        return 2;
+    }
+    if (options->help) {
+        io.out << kUsage;
+        return 0;
+    }
+    if (options->version) {
+        io.out << kName << ' ' << B64PDF_VERSION << '\n';
+        return 0;
+    }
+    bool allOk = true;
+    for (const auto& file : options->files) allOk = ExtractOne(file, options->output, io) && allOk;
+    return allOk ? 0 : 1;
+}
+
+}  // namespace b64pdf::cli

@@ -1,0 +1,22 @@
+// The command line of b64pdf-cli, apart from the process it runs in.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace b64pdf::cli {
+
+struct Io {
+    std::ostream& out;  // the paths written, one a line
+    std::ostream& err;  // failures and usage
+    TStream& document;  // where "-o -" sends the document
+};
+
+// Runs the command line `args` (without the program's name). Exit status: 0 when every file gave
+// its document, 1 when any failed, 2 for a usage error.
+int Run(const std::vector<std::string>& args, Io& io);
+
+}  // namespace b64pdf::cli

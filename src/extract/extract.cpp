@@ -1,0 +1,178 @@
+#include "extract/extract.h"
+
+#include <memory>
+#include <optional>
+
+#include "EncdDecd/decoder.h"
+#include "extract/output_name.h"
+#include "extract/scanner.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/memory.h"
+#include "platform/path.h"
+
+namespace b64pdf {
+
+namespace {
+
+// Input read per call; the decoded bytes take three quarters of it. Memory stays bounded by
+// these two blocks whatever the size of the source.
+constexpr std::size_t kChunk = 1 << 20;
+
+struct Buffers {
+    MemoryBlock in{kChunk};
+    MemoryBlock out{base64::Decoder::OutputBound(kChunk)};
+};
+
+class StreamSink final : public ByteSink {
+  public:
+    explicit StreamSink(TStream& stream) : stream_(stream) {}
+    void Put(const std::uint8_t* bytes, std::size_t count) override {
+        stream_.WriteBuffer(bytes, count);
+    }
+
+  private:
+    TStream& stream_;
+};
+
+// Hands on only the decoded bytes at offsets [from, to).
+class RangeSink {
+  public:
+    RangeSink(TStream& stream, std::uint64_t from, std::uint64_t to)
+        : stream_(stream), from_(from), to_(to) {}
+    void Put(const std::uint8_t* bytes, std::size_t count) {
+        const std::uint64_t start = offset_, end = offset_ + count;
+        offset_ = end;
+        const std::uint64_t a = std::max(start, from_), b = std::min(end, to_);
+        if (a < b) stream_.WriteBuffer(bytes + (a - start), static_cast<std::size_t>(b - a));
+    }
+    bool Done() const { return offset_ >= to_; }
+
+  private:
+    TStream& stream_;
+    std::uint64_t from_, to_, offset_ = 0;
+};
+
+// One decoding pass over the source from `start`, with the first `skip` Base64 characters
+// dropped. `consume` takes each run of decoded bytes and returns true to stop early.
+template <class Consume>
+void DecodePass(TStream& source, std::int64_t start, unsigned skip, Buffers& buffers,
+                Consume consume) {
+    source.SetPosition(start);
+    base64::Decoder decoder(skip);
+    for (;;) {
+        const std::size_t got = source.Read(buffers.in.Data(), kChunk);
+        if (got == 0) break;
+        if (consume(buffers.out.Data(), decoder.Update(buffers.in.Data(), got, buffers.out.Data())))
+            return;
+    }
+    consume(buffers.out.Data(), decoder.Finish(buffers.out.Data()));
+}
+
+DocumentScanner Scan(TStream& source, std::int64_t start, unsigned skip, Buffers& buffers,
+                     ByteSink* sink, bool stopWhenFound) {
+    DocumentScanner scanner;
+    DecodePass(source, start, skip, buffers, [&](const std::uint8_t* bytes, std::size_t count) {
+        scanner.Feed(bytes, count, sink);
+        return scanner.Complete() || (stopWhenFound && scanner.Found());
+    });
+    return scanner;
+}
+
+struct Alignment {
+    unsigned skip = 0;
+    DocumentScanner scanner;
+};
+
+// Text ahead of the encoded document whose Base64 characters do not come to a multiple of four
+// shifts every group. When the grouping as given holds no document, the other three groupings
+// are tried, and the one whose header begins earliest in the Base64 text wins.
+std::optional<unsigned> ShiftedAlignment(TStream& source, std::int64_t start, Buffers& buffers) {
+    std::optional<unsigned> best;
+    std::uint64_t bestIndex = UINT64_MAX;
+    for (unsigned skip = 1; skip < 4; ++skip) {
+        const DocumentScanner s = Scan(source, start, skip, buffers, nullptr, true);
+        if (!s.Found()) continue;
+        const std::uint64_t index = skip + 4 * (s.HeaderOffset() / 3);
+        if (index < bestIndex) {
+            best = skip;
+            bestIndex = index;
+        }
+    }
+    return best;
+}
+
+// The grouping that yields a document and its extent, without writing anything.
+std::optional<Alignment> Locate(TStream& source, std::int64_t start, Buffers& buffers) {
+    Alignment a{0, Scan(source, start, 0, buffers, nullptr, false)};
+    if (a.scanner.Found()) return a;
+    const auto skip = ShiftedAlignment(source, start, buffers);
+    if (!skip) return std::nullopt;
+    return Alignment{*skip, Scan(source, start, *skip, buffers, nullptr, false)};
+}
+
+}  // namespace
+
+bool CopyDocument(TStream& source, TStream& output) {
+    Buffers buffers;
+    const std::int64_t start = source.Position();
+    const std::int64_t outStart = output.Position();
+    StreamSink sink(output);
+    DocumentScanner scanner = Scan(source, start, 0, buffers, &sink, false);
+    if (!scanner.Found()) {
+        output.SetSize(outStart);
+        const auto skip = ShiftedAlignment(source, start, buffers);
+        if (!skip) return false;
+        output.SetPosition(outStart);
+        scanner = Scan(source, start, *skip, buffers, &sink, false);
+    }
+    output.SetSize(outStart + static_cast<std::int64_t>(scanner.Length()));
+    return true;
+}
+
+bool StreamDocument(TStream& source, TStream& output) {
+    Buffers buffers;
+    const std::int64_t start = source.Position();
+    const auto found = Locate(source, start, buffers);
+    if (!found) return false;
+    RangeSink sink(output, found->scanner.HeaderOffset(), found->scanner.End());
+    DecodePass(source, start, found->skip, buffers,
+               [&](const std::uint8_t* bytes, std::size_t count) {
+                   sink.Put(bytes, count);
+                   return sink.Done();
+               });
+    return true;
+}
+
+void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputPath,
+                       const ShowMessageFn& showMessage) {
+    // Released in the order source, then output, on every path: members die in reverse order.
+    struct Files {
+        std::unique_ptr<TFileStream> output;
+        std::unique_ptr<TFileStream> source;
+    } files;
+    files.source = std::make_unique<TFileStream>(sourcePath, TFileStream::Mode::OpenRead);
+    files.output = std::make_unique<TFileStream>(outputPath, TFileStream::Mode::Create);
+    if (!CopyDocument(*files.source, *files.output)) {
+        files.source.reset();
+        files.output.reset();
+        DeleteFileAt(outputPath);
+        throw ENoDocument("No PDF document found in \"" + ExpandFileName(sourcePath) + "\"");
+    }
+    showMessage("ok");
+}
+
+std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage) {
+    const TSystemTime clock = GetLocalClock();
+    std::string outputPath = MakeOutputFileName(sourcePath, clock);
+    ExtractDocumentTo(sourcePath, outputPath, showMessage);
+    return outputPath;
+}
+
+void ExtractDocumentToStream(const std::string& sourcePath, TStream& output) {
+    TFileStream source(sourcePath, TFileStream::Mode::OpenRead);
+    if (!StreamDocument(source, output))
+        throw ENoDocument("No PDF document found in \"" + ExpandFileName(sourcePath) + "\"");
+}
+
+}  // namespace b64pdf

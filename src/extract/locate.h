@@ -1,0 +1,30 @@
+// Where the PDF document stands among decoded bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace b64pdf {
+
+inline constexpr char kHeader[] = "%PDF-";
+inline constexpr char kTrailer[] = "%%EOF";
+inline constexpr std::size_t kMarkerSize = 5;
+
+// The document runs from the first "%PDF-" through the end of the last "%%EOF" that follows the
+// first "%%EOF" after it and comes before the next "%PDF-" (later revisions and linearized
+// files end in further trailers; a second document does not belong to the first).
+struct DocumentLocation {
+    std::int64_t HeaderIndex = 0;  // 1-based position of the first "%PDF-", 0 if none
+    std::int64_t FirstTrailerIndex =
+        0;                            // 1-based position of the first "%%EOF" after it, 0 if none
+    std::int64_t TrailerIndex = 0;    // 1-based position of the document's last "%%EOF", 0 if none
+    std::int64_t DocumentStart = 0;   // HeaderIndex - 1
+    std::int64_t DocumentLength = 0;  // TrailerIndex + 4 - DocumentStart; 0 without a document
+
+    bool Found() const { return TrailerIndex != 0; }
+};
+
+// Searches exactly bytes[0..count) and nothing beyond them.
+DocumentLocation LocateDocument(const std::uint8_t* bytes, std::size_t count);
+
+}  // namespace b64pdf

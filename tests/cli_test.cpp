@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/options.h"
+#include "platform/path.h"
+#include "support/fixtures.h"
+
+namespace b64pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+using test::Utf8;
+
+struct Result {
+    int status;
+    std::string out, err;
+    Bytes document;
+};
+
+Result RunCli(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    TMemoryStream document;
+    cli::Io io{out, err, document};
+    Result r;
+    r.status = cli::Run(args, io);
+    r.out = out.str();
+    r.err = err.str();
+    r.document.assign(document.Memory(), document.Memory() + document.DataSize());
+    return r;
+}
+
+TEST(Cli, ExtractsEachFileAndPrintsWhereItWent) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 1), b = test::MakeDocument(700, 2);
+    test::WriteFile(dir / "a.b64", test::EncodeBase64(a));
+    test::WriteFile(dir / "b.txt", test::WrapLines(test::EncodeBase64(b), 64, "\n"));
+    const Result r = RunCli({Utf8(dir / "a.b64"), Utf8(dir / "b.txt")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(second)), b);
+    EXPECT_EQ(Utf8(test::FromUtf8(second).parent_path()), Utf8(dir.Path()));
+}
+
+TEST(Cli, GoesOnAfterAFailureAndExitsWithOne) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 3);
+    test::WriteFile(dir / "a.b64", test::EncodeBase64(a));
+    const std::string missing = Utf8(dir / "missing.b64");
+    const Result r = RunCli({missing, Utf8(dir / "a.b64")});
+    EXPECT_EQ(r.status, 1);
+    // The failure's message with its full stop, then the next file's output path.
+    EXPECT_EQ(r.err.rfind("b64pdf-cli: Cannot open file \"" + ExpandFileName(missing) + "\". ", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 2), ".\n");
+    EXPECT_NE(r.out.find(Utf8(dir.Path())), std::string::npos);
+}
+
+TEST(Cli, OutputOptionWritesToThePathGivenOrToStandardOutput) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(3000, 4);
+    test::WriteFile(dir / "a.b64", test::EncodeBase64(a));
+    const std::string target = Utf8(dir / "chosen.pdf");
+    Result r = RunCli({"-o", target, Utf8(dir / "a.b64")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, target + "\n");
+    EXPECT_EQ(test::ReadFile(dir / "chosen.pdf"), a);
+
+    r = RunCli({"--output=-", Utf8(dir / "a.b64")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.document, a);
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"--bogus", "x"}, {"-o"}, {"-o", "out.pdf", "a", "b"}, {"-o", "", "a"}}) {
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("b64pdf-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(Cli, HelpAndVersion) {
+    Result r = RunCli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: b64pdf-cli"), std::string::npos);
+    r = RunCli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("b64pdf-cli ") + B64PDF_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace b64pdf

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "EncdDecd/EncdDecd.h"
+#include "EncdDecd/decoder.h"
+#include "EncdDecd/group.h"
+#include "support/fixtures.h"
+#include "support/literal_decoder.h"
+
+namespace b64pdf {
+namespace {
+
+using test::Bytes;
+using test::ToBytes;
+
+Bytes DecodeWith(void (*decode)(TStream&, TStream&), const Bytes& input) {
+    TMemoryStream in, out;
+    in.WriteBuffer(input.data(), input.size());
+    in.SetPosition(0);
+    decode(in, out);
+    EXPECT_EQ(in.Position(), static_cast<std::int64_t>(input.size()));
+    return Bytes(out.Memory(), out.Memory() + out.DataSize());
+}
+
+Bytes Fast(const Bytes& input) {
+    return DecodeWith(Base64DecodeStream, input);
+}
+Bytes Literal(const Bytes& input) {
+    return DecodeWith(reference::LiteralBase64DecodeStream, input);
+}
+
+// Decodes `input` with one kernel, fed in chunks whose sizes cycle through `splits`.
+Bytes DecodeChunked(const base64::KernelInfo& kernel, const Bytes& input,
+                    const std::vector<std::size_t>& splits, unsigned skip = 0) {
+    base64::Decoder decoder(skip, kernel.decode);
+    Bytes out;
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < input.size(); ++i) {
+        const std::size_t n = std::min(splits[i % splits.size()], input.size() - at);
+        Bytes buffer(base64::Decoder::OutputBound(n));
+        const std::size_t got = decoder.Update(input.data() + at, n, buffer.data());
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+        at += n;
+    }
+    std::uint8_t last[3];
+    const std::size_t got = decoder.Finish(last);
+    out.insert(out.end(), last, last + got);
+    return out;
+}
+
+struct Case {
+    std::string input;
+    Bytes expected;
+};
+
+TEST(Base64DecodeStream, DecodesTheDocumentedExamples) {
+    const Case cases[] = {
+        {"QUJD", {0x41, 0x42, 0x43}},
+        {"QUJ=", {0x41, 0x42}},
+        {"QU==", {0x41}},
+        {"QQ==QUI=", {0x41, 0x41, 0x42}},
+        {"QQ==\r\nQUI=", {0x41, 0x41, 0x42}},
+        {"QQ-_==", {0x41}},
+        {"=AAA", {0x00, 0x00, 0x00}},
+        {"A=AA", {0x04, 0x00, 0x00}},
+        {"B=AA", {0x04, 0x00, 0x00}},
+        {"A===", {0x04}},
+        {"====", {0x04}},
+        {"Note: QUJD", {0x36, 0x8B, 0x5E, 0x41, 0x42, 0x43}},
+        {"QU" + std::string(200, ' ') + "JD", {0x41, 0x42, 0x43}},
+        {std::string("Q\0Q\xFF=\x80=", 7), {0x41}},
+        {"", {}},
+        {" \r\n\t \r\n", {}},
+        // "=" third and a character fourth: two bytes, the second by the usual formula.
+        {"QU=D", {0x41, 0x50}},
+        // A short last group: three and two characters decode as if padded, one yields nothing.
+        {"QUJDQUI", {0x41, 0x42, 0x43, 0x41, 0x42}},
+        {"QUJDQU", {0x41, 0x42, 0x43, 0x41}},
+        {"QUJDQ", {0x41, 0x42, 0x43}},
+        {"Q", {}},
+        {"QU=", {0x41}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Fast(ToBytes(c.input)), c.expected);
+        EXPECT_EQ(Literal(ToBytes(c.input)), c.expected);
+    }
+}
+
+TEST(Base64DecodeStream, LineBreaksOfAnyShapeDecodeAlike) {
+    const Bytes data = test::MakeDocument(5000, 7);
+    const std::string text = test::EncodeBase64(data);
+    for (const auto& shaped : {text, test::WrapLines(text, 76, "\r\n"),
+                               test::WrapLines(text, 64, "\n"), test::WrapLines(text, 3, " ")}) {
+        EXPECT_EQ(Fast(ToBytes(shaped)), data);
+        EXPECT_EQ(Literal(ToBytes(shaped)), data);
+    }
+}
+
+TEST(Base64DecodeTable, HoldsTheAlphabetAnd64Elsewhere) {
+    for (int b = 0; b < 128; ++b) {
+        std::int32_t expected = 64;
+        if (b >= 'A' && b <= 'Z') expected = b - 'A';
+        if (b >= 'a' && b <= 'z') expected = b - 'a' + 26;
+        if (b >= '0' && b <= '9') expected = b - '0' + 52;
+        if (b == '+') expected = 62;
+        if (b == '/') expected = 63;
+        if (b == 0) expected = 61;
+        EXPECT_EQ(Base64DecodeTable[static_cast<std::size_t>(b)], expected) << "byte " << b;
+    }
+}
+
+// Counts the stream calls that the block algorithm makes.
+class CountingStream final : public TStream {
+  public:
+    explicit CountingStream(const std::string& data) {
+        inner_.WriteBuffer(data.data(), data.size()), inner_.SetPosition(0);
+    }
+    std::size_t Read(void* b, std::size_t n) override {
+        ++(n == 1 ? singleReads : blockReads);
+        return inner_.Read(b, n);
+    }
+    std::size_t Write(const void* b, std::size_t n) override { return inner_.Write(b, n); }
+    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override {
+        ++seeks;
+        return inner_.Seek(o, origin);
+    }
+    void SetSize(std::int64_t s) override { inner_.SetSize(s); }
+    int singleReads = 0, blockReads = 0, seeks = 0;
+
+  private:
+    TMemoryStream inner_;
+};
+
+class CountingSink final : public TStream {
+  public:
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void*, std::size_t n) override {
+        sizes.push_back(n);
+        return n;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+    std::vector<std::size_t> sizes;
+};
+
+// The reference is only worth its name if it walks the input exactly as the block algorithm does.
+TEST(LiteralDecoder, MakesTheStreamCallsOfTheBlockAlgorithm) {
+    {
+        CountingStream in("");
+        CountingSink out;
+        reference::LiteralBase64DecodeStream(in, out);
+        EXPECT_EQ(in.singleReads, 1);
+        EXPECT_EQ(in.blockReads, 1);
+        EXPECT_EQ(out.sizes, (std::vector<std::size_t>{0}));
+    }
+    {
+        CountingStream in(std::string(76, 'A'));
+        CountingSink out;
+        reference::LiteralBase64DecodeStream(in, out);
+        EXPECT_EQ(out.sizes, (std::vector<std::size_t>{57, 0}));
+    }
+    {
+        // Two MIME lines: every line after the first costs CR, LF and its first character.
+        CountingStream in(std::string(76, 'A') + "\r\n" + std::string(76, 'B') + "\r\n");
+        CountingSink out;
+        reference::LiteralBase64DecodeStream(in, out);
+        EXPECT_EQ(in.singleReads, 1 + 3 + 3);  // the last: CR, LF and the read at the end
+        EXPECT_EQ(out.sizes, (std::vector<std::size_t>{57, 57, 0}));
+    }
+}
+
+// Random text: alphabet, "=" anywhere, and the foreign bytes that real files carry.
+Bytes RandomText(std::mt19937& rng, std::size_t size) {
+    static const std::string kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const Bytes kForeign = {'\r', '\n', ' ', '\t', 0, 128, 200, 255, '-', '_', '%', '.'};
+    Bytes text(size);
+    const unsigned foreignShare = rng() % 50, padShare = rng() % 10;
+    for (auto& b : text) {
+        const unsigned roll = rng() % 100;
+        if (roll < padShare)
+            b = '=';
+        else if (roll < padShare + foreignShare)
+            b = kForeign[rng() % kForeign.size()];
+        else
+            b = static_cast<std::uint8_t>(kAlphabet[rng() % 64]);
+    }
+    return text;
+}
+
+// Splits near the block and vector sizes, and odd ones.
+const std::vector<std::vector<std::size_t>> kSplits = {
+    {1},       {3}, {7}, {31, 33}, {63, 64, 65}, {75, 76, 77}, {127, 128, 129, 1}, {255, 256, 257},
+    {1 << 20},
+};
+
+TEST(DecodeKernels, MatchTheLiteralDecoderOnRandomText) {
+    std::mt19937 rng(20261216);
+    for (const auto& kernel : base64::Kernels()) {
+        if (!kernel.supported()) continue;
+        SCOPED_TRACE(kernel.name);
+        for (std::size_t size = 0; size <= 300; ++size) {
+            const Bytes text = RandomText(rng, size);
+            const Bytes expected = Literal(text);
+            for (const auto& split : kSplits)
+                ASSERT_EQ(DecodeChunked(kernel, text, split), expected) << "size " << size;
+        }
+    }
+}
+
+TEST(DecodeKernels, MatchTheLiteralDecoderOnMegabytes) {
+    std::mt19937 rng(4711);
+    const Bytes document = test::MakeDocument(3 << 20, 5);
+    const std::string clean = test::EncodeBase64(document);
+    Bytes noisy = RandomText(rng, 2 << 20);
+    const std::vector<Bytes> inputs = {
+        ToBytes(test::WrapLines(clean, 76, "\r\n")),
+        ToBytes(clean),
+        noisy,
+    };
+    for (const auto& kernel : base64::Kernels()) {
+        if (!kernel.supported()) continue;
+        SCOPED_TRACE(kernel.name);
+        for (const auto& input : inputs) {
+            const Bytes expected = Literal(input);
+            EXPECT_EQ(DecodeChunked(kernel, input, {65536, 77, 1 << 20}), expected);
+        }
+    }
+}
+
+TEST(Decoder, SkipDropsLeadingBase64CharactersOnly) {
+    std::mt19937 rng(99);
+    for (unsigned skip = 0; skip < 4; ++skip) {
+        for (int round = 0; round < 200; ++round) {
+            const Bytes text = RandomText(rng, rng() % 200);
+            Bytes rest = text;
+            for (unsigned dropped = 0; dropped < skip && !rest.empty();) {
+                const std::uint8_t b = rest.front();
+                rest.erase(rest.begin());
+                if (base64::kValue[b] != base64::kForeign) ++dropped;
+            }
+            ASSERT_EQ(DecodeChunked(base64::Kernels()[0], text, {5, 70}, skip), Literal(rest));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace b64pdf

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "extract/extract.h"
+#include "extract/locate.h"
+#include "platform/errors.h"
+#include "platform/path.h"
+#include "platform/sys_error.h"
+#include "support/fixtures.h"
+#include "support/literal_decoder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+namespace b64pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+using test::ToBytes;
+using test::Utf8;
+
+#ifdef _WIN32
+const int kNotFound = ERROR_FILE_NOT_FOUND;
+const int kNoDirectory = ERROR_PATH_NOT_FOUND;
+const int kHeld = ERROR_SHARING_VIOLATION;
+#else
+const int kNotFound = ENOENT;
+const int kNoDirectory = ENOENT;
+const int kHeld = EWOULDBLOCK;
+#endif
+
+const ShowMessageFn kNoBox = [](const std::string&) {};
+
+// Writes `document` as MIME Base64 (76 characters and CRLF a line) to `path`.
+void WriteEncoded(const fs::path& path, const Bytes& document, const std::string& before = "",
+                  const std::string& after = "") {
+    test::WriteFile(path,
+                    before + test::WrapLines(test::EncodeBase64(document), 76, "\r\n") + after);
+}
+
+// Opening `path` for reading works (true) or is refused because another holds it (false).
+bool CanOpen(const fs::path& path) {
+    try {
+        TFileStream probe(Utf8(path), TFileStream::Mode::OpenRead);
+        return true;
+    } catch (const EFOpenError&) {
+        return false;
+    }
+}
+
+template <class E, class F>
+std::string FailureOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message();
+    } catch (const Exception& e) {
+        return "wrong kind: " + e.Message();
+    }
+    return "no failure";
+}
+
+TEST(ExtractDocument, WritesTheDocumentBesideTheSourceUnderAStampedName) {
+    TempDir dir;
+    // Around the 65,536-byte marks and several times it plus a remainder.
+    for (const std::size_t size : {100u, 65535u, 65536u, 65537u, 3u * 65536u + 123u}) {
+        SCOPED_TRACE(size);
+        const Bytes document = test::MakeDocument(size - 15, static_cast<std::uint32_t>(size));
+        ASSERT_EQ(document.size(), size);
+        const fs::path source = dir / "scan.eml";
+        WriteEncoded(source, document);
+        std::vector<std::string> shown;
+        const std::string output =
+            ExtractDocument(Utf8(source), [&](const std::string& m) { shown.push_back(m); });
+        EXPECT_EQ(shown, std::vector<std::string>{"ok"});
+        const std::string name = Utf8(test::FromUtf8(output).filename());
+        EXPECT_EQ(name.size(), std::string("scan_hh_nn_ss_zzz_.pdf").size()) << name;
+        EXPECT_EQ(name.rfind("scan_", 0), 0u) << name;
+        EXPECT_EQ(test::FromUtf8(output).parent_path(), source.parent_path());
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(output)), document);
+        fs::remove(test::FromUtf8(output));
+    }
+}
+
+TEST(ExtractDocument, KeepsBothFilesUnsharedUntilOkIsClosed) {
+    TempDir dir;
+    const fs::path source = dir / "a.b64";
+    WriteEncoded(source, test::MakeDocument(1000, 1));
+    const fs::path output = dir / "a.pdf";
+    bool asked = false;
+    ExtractDocumentTo(Utf8(source), Utf8(output), [&](const std::string&) {
+        asked = true;
+        EXPECT_FALSE(CanOpen(source));
+        EXPECT_FALSE(CanOpen(output));
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(CanOpen(source));
+    EXPECT_TRUE(CanOpen(output));
+}
+
+TEST(ExtractDocument, TakesTheDocumentThroughItsLastTrailerAndNoFurther) {
+    TempDir dir;
+    // Two revisions, then a second document: the output is the first document with both.
+    const Bytes document = ToBytes("%PDF-1.7\nrev 1\n%%EOF\nrev 2\n%%EOF");
+    const Bytes decoded = [&] {
+        Bytes d = ToBytes("preamble ");
+        d.insert(d.end(), document.begin(), document.end());
+        const Bytes next = ToBytes("\n%PDF-1.4 other %%EOF\n");
+        d.insert(d.end(), next.begin(), next.end());
+        return d;
+    }();
+    WriteEncoded(dir / "two.b64", decoded);
+    ExtractDocumentTo(Utf8(dir / "two.b64"), Utf8(dir / "two.pdf"), kNoBox);
+    EXPECT_EQ(test::ReadFile(dir / "two.pdf"), document);
+}
+
+TEST(ExtractDocument, ReplacesAnExistingFileAtTheOutputPath) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(10, 3);
+    WriteEncoded(dir / "s.b64", document);
+    test::WriteFile(dir / "s.pdf", std::string(100000, 'x'));
+    ExtractDocumentTo(Utf8(dir / "s.b64"), Utf8(dir / "s.pdf"), kNoBox);
+    EXPECT_EQ(test::ReadFile(dir / "s.pdf"), document);
+}
+
+TEST(ExtractDocument, MissingSourceFailsWithItsFullPathAndCreatesNothing) {
+    TempDir dir;
+    const fs::path missing = dir / "missing.eml";
+    const std::string message =
+        FailureOf<EFOpenError>([&] { ExtractDocument(Utf8(missing), kNoBox); });
+    EXPECT_EQ(message, "Cannot open file \"" + ExpandFileName(Utf8(missing)) + "\". " +
+                           SysErrorMessage(kNotFound));
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+TEST(ExtractDocument, RelativeSourceNamesItsFullPath) {
+    const std::string message =
+        FailureOf<EFOpenError>([] { ExtractDocument("no-such-b64pdf-source.b64", kNoBox); });
+    EXPECT_EQ(message, "Cannot open file \"" +
+                           Utf8(fs::current_path() / "no-such-b64pdf-source.b64") + "\". " +
+                           SysErrorMessage(kNotFound));
+}
+
+TEST(ExtractDocument, SourceHeldByAnotherOpenFails) {
+    TempDir dir;
+    const fs::path source = dir / "held.b64";
+    WriteEncoded(source, test::MakeDocument(10, 4));
+    TFileStream holder(Utf8(source), TFileStream::Mode::OpenRead);
+    const std::string message =
+        FailureOf<EFOpenError>([&] { ExtractDocument(Utf8(source), kNoBox); });
+    EXPECT_EQ(message, "Cannot open file \"" + ExpandFileName(Utf8(source)) + "\". " +
+                           SysErrorMessage(kHeld));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"held.b64"});
+}
+
+TEST(ExtractDocument, OutputThatCannotBeCreatedFailsAndReleasesTheSource) {
+    TempDir dir;
+    const fs::path source = dir / "s.b64";
+    WriteEncoded(source, test::MakeDocument(10, 5));
+    const fs::path output = dir / "no-such-dir" / "s.pdf";
+    const std::string message =
+        FailureOf<EFCreateError>([&] { ExtractDocumentTo(Utf8(source), Utf8(output), kNoBox); });
+    EXPECT_EQ(message, "Cannot create file \"" + ExpandFileName(Utf8(output)) + "\". " +
+                           SysErrorMessage(kNoDirectory));
+    EXPECT_TRUE(CanOpen(source));
+}
+
+TEST(ExtractDocument, OutputHeldByAnotherOpenIsNeitherCreatedNorEmptied) {
+    TempDir dir;
+    const fs::path source = dir / "s.b64";
+    WriteEncoded(source, test::MakeDocument(10, 6));
+    const fs::path output = dir / "s.pdf";
+    test::WriteFile(output, "keep me");
+    {
+        TFileStream holder(Utf8(output), TFileStream::Mode::OpenRead);
+        const std::string message = FailureOf<EFCreateError>(
+            [&] { ExtractDocumentTo(Utf8(source), Utf8(output), kNoBox); });
+        EXPECT_EQ(message, "Cannot create file \"" + ExpandFileName(Utf8(output)) + "\". " +
+                               SysErrorMessage(kHeld));
+    }
+    EXPECT_EQ(test::ReadFile(output), ToBytes("keep me"));
+}
+
+TEST(ExtractDocument, NoDocumentFailsClearlyAndLeavesNoFile) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty.b64", ""},
+        {"blank.b64", " \r\n\r\n\t"},
+        {"noheader.b64", test::EncodeBase64(ToBytes("just text %%EOF"))},
+        {"notrailer.b64", test::EncodeBase64(ToBytes("%PDF-1.7 but never ends %%EO"))},
+    };
+    for (const auto& c : cases) {
+        const fs::path source = dir / c.name;
+        test::WriteFile(source, c.content);
+        std::vector<std::string> shown;
+        const std::string message = FailureOf<ENoDocument>([&] {
+            ExtractDocument(Utf8(source), [&](const std::string& m) { shown.push_back(m); });
+        });
+        EXPECT_EQ(message, "No PDF document found in \"" + ExpandFileName(Utf8(source)) + "\"")
+            << c.name;
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{c.name});
+        EXPECT_TRUE(CanOpen(source));
+        fs::remove(source);
+    }
+}
+
+TEST(ExtractDocument, HandlesNonAsciiPaths) {
+    TempDir dir;
+    fs::create_directories(dir / "Übersicht – März");
+    const fs::path source = dir / "Übersicht – März" / "Rechnung Nr. 5 für Jörg.eml";
+    const Bytes document = test::MakeDocument(500, 8);
+    WriteEncoded(source, document);
+    const std::string output = ExtractDocument(Utf8(source), kNoBox);
+    EXPECT_NE(output.find("Rechnung Nr. 5 für Jörg_"), std::string::npos) << output;
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(output)), document);
+}
+
+TEST(ExtractDocumentToStream, WritesExactlyTheDocument) {
+    TempDir dir;
+    const Bytes document = ToBytes("%PDF-1.1 a %%EOF b %%EOF");
+    WriteEncoded(dir / "s.b64", [&] {
+        Bytes d = ToBytes("xyz");
+        d.insert(d.end(), document.begin(), document.end());
+        d.push_back('!');
+        return d;
+    }());
+    TMemoryStream out;
+    ExtractDocumentToStream(Utf8(dir / "s.b64"), out);
+    EXPECT_EQ(Bytes(out.Memory(), out.Memory() + out.DataSize()), document);
+}
+
+// A stream over memory whose writes store fewer bytes than asked from the n-th write on.
+class ShortWrites final : public TStream {
+  public:
+    explicit ShortWrites(int okWrites) : okWrites_(okWrites) {}
+    std::size_t Read(void* b, std::size_t n) override { return inner_.Read(b, n); }
+    std::size_t Write(const void* b, std::size_t n) override {
+        if (okWrites_-- > 0) return inner_.Write(b, n);
+        return inner_.Write(b, n / 2);
+    }
+    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
+    void SetSize(std::int64_t s) override { inner_.SetSize(s); }
+
+  private:
+    int okWrites_;
+    TMemoryStream inner_;
+};
+
+TEST(CopyDocument, AShortWriteIsAFailure) {
+    const Bytes document = test::MakeDocument(3 << 20, 9);
+    const std::string text = test::EncodeBase64(document);
+    for (const int okWrites : {0, 1, 2}) {
+        TMemoryStream source;
+        source.WriteBuffer(text.data(), text.size());
+        source.SetPosition(0);
+        ShortWrites output(okWrites);
+        EXPECT_THROW(CopyDocument(source, output), EWriteError) << okWrites;
+    }
+}
+
+// The streaming extraction against the whole-buffer rule: decode everything, then locate.
+TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
+    std::mt19937 rng(77);
+    // One line of Base64: 1 MiB of input decodes to 786,432 bytes.
+    const std::size_t boundary = 786432;
+    for (const std::size_t lead : {boundary - 9, boundary - 5, boundary - 4, boundary - 3,
+                                   boundary - 1, boundary, boundary + 1, boundary + 3}) {
+        Bytes decoded = test::RandomBody(lead, rng);
+        const Bytes doc = ToBytes("%PDF-1.5 x %%EOF");
+        decoded.insert(decoded.end(), doc.begin(), doc.end());
+        // Tails whose later trailers and next header straddle the next bound.
+        const Bytes gap = test::RandomBody(boundary - doc.size() - 2, rng);
+        decoded.insert(decoded.end(), gap.begin(), gap.end());
+        const Bytes more = ToBytes("%%EOF%PDF-2 %%EOF");
+        decoded.insert(decoded.end(), more.begin(), more.end());
+        const std::string text = test::EncodeBase64(decoded);
+
+        TMemoryStream literalIn, literalOut;
+        literalIn.WriteBuffer(text.data(), text.size());
+        literalIn.SetPosition(0);
+        reference::LiteralBase64DecodeStream(literalIn, literalOut);
+        const DocumentLocation loc = LocateDocument(literalOut.Memory(), literalOut.DataSize());
+        ASSERT_TRUE(loc.Found());
+        const Bytes expected(literalOut.Memory() + loc.DocumentStart,
+                             literalOut.Memory() + loc.DocumentStart + loc.DocumentLength);
+
+        for (const bool streamed : {false, true}) {
+            TMemoryStream source, output;
+            source.WriteBuffer(text.data(), text.size());
+            source.SetPosition(0);
+            ASSERT_TRUE(streamed ? StreamDocument(source, output) : CopyDocument(source, output));
+            EXPECT_EQ(Bytes(output.Memory(), output.Memory() + output.DataSize()), expected)
+                << "lead " << lead << (streamed ? " streamed" : " copied");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace b64pdf

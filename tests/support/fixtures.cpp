@@ -1,0 +1,115 @@
+#include "support/fixtures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+namespace b64pdf::test {
+
+namespace fs = std::filesystem;
+
+Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+std::string ToString(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string EncodeBase64(const Bytes& bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t w = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(w >> s) & 63];
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        const std::uint32_t w = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
+        out += kAlphabet[(w >> 18) & 63];
+        out += kAlphabet[(w >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(w >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string WrapLines(std::string_view text, std::size_t width, std::string_view eol) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += width) {
+        out += text.substr(i, width);
+        out += eol;
+    }
+    return out;
+}
+
+Bytes RandomBody(std::size_t size, std::mt19937& rng) {
+    Bytes body(size);
+    for (auto& b : body) b = static_cast<std::uint8_t>(rng());
+    // No "%" at all: then neither marker can occur, nor form with the bytes around the body.
+    for (auto& b : body)
+        if (b == '%') b = '#';
+    return body;
+}
+
+Bytes MakeDocument(std::size_t bodySize, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes doc = ToBytes("%PDF-1.7\n");
+    const Bytes body = RandomBody(bodySize, rng);
+    doc.insert(doc.end(), body.begin(), body.end());
+    const Bytes tail = ToBytes("\n%%EOF");
+    doc.insert(doc.end(), tail.begin(), tail.end());
+    return doc;
+}
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+fs::path FromUtf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + Utf8(path));
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) throw std::runtime_error("cannot write " + Utf8(path));
+}
+
+void WriteFile(const fs::path& path, const Bytes& content) {
+    WriteFile(path,
+              std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> serial{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = fs::temp_directory_path() /
+            ("b64pdf-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::vector<std::string> TempDir::Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(Utf8(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace b64pdf::test

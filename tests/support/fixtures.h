@@ -1,0 +1,54 @@
+// Test material: Base64 encoding, PDF-like documents, temporary directories and files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace b64pdf::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(std::string_view text);
+std::string ToString(const Bytes& bytes);
+
+// Standard Base64 with padding, on one line.
+std::string EncodeBase64(const Bytes& bytes);
+// `text` broken into lines of `width` characters, each followed by `eol`.
+std::string WrapLines(std::string_view text, std::size_t width, std::string_view eol);
+
+// A document: "%PDF-1.7\n", `bodySize` random bytes that hold neither marker, "\n%%EOF": 15
+// bytes more than `bodySize`, ending with the trailer.
+Bytes MakeDocument(std::size_t bodySize, std::uint32_t seed);
+// `size` random bytes that hold neither "%PDF-" nor "%%EOF".
+Bytes RandomBody(std::size_t size, std::mt19937& rng);
+
+// The UTF-8 form of a path.
+std::string Utf8(const std::filesystem::path& path);
+std::filesystem::path FromUtf8(std::string_view text);
+
+Bytes ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+void WriteFile(const std::filesystem::path& path, const Bytes& content);
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / FromUtf8(name); }
+    // The files in the directory, by name.
+    std::vector<std::string> Files() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace b64pdf::test
