@@ -217,7 +217,8 @@ TEST(ExtractDocument, NoDocumentFailsClearlyAndLeavesNoFile) {
 TEST(ExtractDocument, HandlesNonAsciiPaths) {
     TempDir dir;
     fs::create_directories(dir / "Übersicht – März");
-    const fs::path source = dir / "Übersicht – März" / "Rechnung Nr. 5 für Jörg.eml";
+    const fs::path source =
+        dir / "Übersicht – März" / test::FromUtf8("Rechnung Nr. 5 für Jörg.eml");
     const Bytes document = test::MakeDocument(500, 8);
     WriteEncoded(source, document);
     const std::string output = ExtractDocument(Utf8(source), kNoBox);
