@@ -7,7 +7,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [native]="cmake ninja-build g++ googletest python3"
+  [native]="cmake ninja-build g++ googletest python3 qpdf r-doc-pdf"
   [windows]="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb xauth"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev time coreutils"

@@ -269,6 +269,48 @@ TEST(CopyDocument, AShortWriteIsAFailure) {
     }
 }
 
+// Text ahead of the encoded document whose Base64 characters do not come to a multiple of four.
+TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
+    const Bytes a = test::MakeDocument(4000, 21), b = test::MakeDocument(3000, 22);
+    const std::string encA = test::EncodeBase64(a), encB = test::EncodeBase64(b);
+    const struct {
+        const char* what;
+        std::string text;
+        const Bytes& expected;
+    } cases[] = {
+        {"aligned", "Subject: x\r\n\r\n" + encA, a},
+        {"one over", "Subject: xy\r\n\r\n" + encA, a},
+        {"two over", "Subject: xyz\r\n\r\n" + encA, a},
+        {"three over", "Subject: xyzw\r\n\r\n" + encA, a},
+        {"JSON", "{\"id\": 4711, \"content\": \"" + encA + "\"}", a},
+        // Both documents shifted by three: the first comes back.
+        {"two shifted", "ABC" + encA + "\n" + encB, a},
+        // The earliest header in the text wins, not the first grouping tried: b needs one
+        // character dropped, a three.
+        {"earliest wins", "ABC" + encA + "DE" + encB, a},
+        // Where the grouping as given yields a document, nothing else is tried.
+        {"as given first", "ABC" + encA + "D" + encB, b},
+    };
+    for (const auto& c : cases) {
+        for (const bool streamed : {false, true}) {
+            TMemoryStream source, output;
+            source.WriteBuffer(c.text.data(), c.text.size());
+            source.SetPosition(0);
+            ASSERT_TRUE(streamed ? StreamDocument(source, output) : CopyDocument(source, output))
+                << c.what;
+            EXPECT_EQ(Bytes(output.Memory(), output.Memory() + output.DataSize()), c.expected)
+                << c.what;
+        }
+    }
+    TMemoryStream source, output;
+    const std::string none =
+        "Hello, no document here at all: " + test::EncodeBase64(ToBytes("plain words"));
+    source.WriteBuffer(none.data(), none.size());
+    source.SetPosition(0);
+    EXPECT_FALSE(CopyDocument(source, output));
+    EXPECT_EQ(output.DataSize(), 0u);
+}
+
 // The streaming extraction against the whole-buffer rule: decode everything, then locate.
 TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
     std::mt19937 rng(77);
