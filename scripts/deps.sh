@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named parts of the build need, where they are missing.
 #   native   the native build and its tests
-#   windows  the MinGW-w64 cross builds and Wine (with Xvfb) to run them
+#   windows  the MinGW-w64 cross builds and Wine (with Xvfb, Wine's fonts and ImageMagick for
+#            the screenshots of the UI test) to run them
 #   fuzz     clang with libFuzzer and the sanitizers' run-times
 #   bench    Google Benchmark and GNU time
 set -euo pipefail
 
 declare -A groups=(
   [native]="cmake ninja-build g++ googletest python3 qpdf r-doc-pdf"
-  [windows]="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb xauth"
+  [windows]="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb xauth fonts-wine imagemagick"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev time coreutils"
 )

@@ -1,0 +1,326 @@
+// The UI driver: starts B64Pdf.exe and works it as a person would, through the window functions
+// only, checking what it shows and what it leaves on disk.
+//
+//   ui_driver B64PDF_EXE SAMPLE_B64 SAMPLE_PDF WORK_DIR SHOT_DIR RESULT_FILE
+//
+// SAMPLE_B64 decodes to the document SAMPLE_PDF. WORK_DIR is an empty directory. For a screenshot
+// the driver leaves NAME.request in SHOT_DIR and waits until the runner around it has saved
+// NAME.png and removed the request. RESULT_FILE receives the closing "N passed, N failed" line.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/windows/utf16.h"
+#include "probe.h"
+
+using b64pdf::WideToUtf8;
+using namespace ui;
+
+namespace {
+
+// Control ids of the system's dialogs.
+constexpr int kOk = IDOK;
+constexpr int kCancel = IDCANCEL;
+constexpr int kFileNameCombo = 0x47C;  // cmb13: the file-name box of the explorer-style dialog
+constexpr int kBoxText = 0xFFFF;       // the message box's text
+
+int passed = 0, failed = 0;
+
+void Check(bool ok, const std::string& what, const std::wstring& seen = L"") {
+    ++(ok ? passed : failed);
+    std::string line = (ok ? "ok    " : "FAIL  ") + what;
+    if (!ok && !seen.empty()) line += "  (seen: " + WideToUtf8(seen) + ")";
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A check without which the rest cannot go on.
+struct Stop {};
+void Require(bool ok, const std::string& what) {
+    Check(ok, what);
+    if (!ok) throw Stop{};
+}
+
+std::wstring RectText(const RECT& r) {
+    return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " +
+           std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top);
+}
+
+// B64Pdf.exe, started in `directory`; ended by force if it still runs when this goes.
+class Program {
+  public:
+    Program(const std::wstring& exe, const std::wstring& directory) {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        Require(::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                 nullptr, directory.c_str(), &si, &pi_),
+                "B64Pdf.exe starts");
+    }
+    ~Program() {
+        if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(pi_.hProcess, 99);
+        ::CloseHandle(pi_.hThread);
+        ::CloseHandle(pi_.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    DWORD Id() const { return pi_.dwProcessId; }
+    HANDLE Handle() const { return pi_.hProcess; }
+
+  private:
+    PROCESS_INFORMATION pi_{};
+};
+
+class Driver {
+  public:
+    Driver(const std::vector<std::wstring>& args)
+        : exe_(args[1]),
+          sample_(args[2]),
+          expected_(ReadAll(args[3])),
+          root_(args[4]),
+          dir_(root_ + L"\\Größe документ"),
+          shots_(args[5]) {}
+
+    void Run() {
+        Require(!expected_.empty(), "the expected document is readable");
+        Require(::CreateDirectoryW(dir_.c_str(), nullptr), "the work directory is made");
+        source_ = dir_ + L"\\Bericht – März.b64";
+        Require(::CopyFileW(sample_.c_str(), source_.c_str(), TRUE), "the source is in place");
+
+        // Started elsewhere, so that only the dialog leads to the source's directory.
+        Program program(exe_, root_);
+        pid_ = program.Id();
+        MainWindow();
+        ExtractOk();
+        ExtractMissing();
+        Cancel(L"Cancel", [](HWND dialog) {
+            ::PostMessageW(Descendant(dialog, L"Button", kCancel), BM_CLICK, 0, 0);
+        });
+        Cancel(L"its close button", [](HWND dialog) { ::PostMessageW(dialog, WM_CLOSE, 0, 0); });
+        ReopenLast();
+        Close(program);
+    }
+
+  private:
+    void MainWindow() {
+        Require(WaitFor([&] { return !TopWindows(pid_, L"TForm1").empty(); }),
+                "the main window appears");
+        main_ = TopWindows(pid_, L"TForm1").front();
+        Check(TextOf(main_) == L"Form1", "its caption is Form1", TextOf(main_));
+
+        HDC screen = ::GetDC(nullptr);
+        const int ppi = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::ReleaseDC(nullptr, screen);
+        const auto scaled = [ppi](int pixels) { return ::MulDiv(pixels, ppi, 96); };
+        const RECT client = ClientRect(main_);
+        Check(client.right == scaled(134) && client.bottom == scaled(51),
+              "its client area is 134 by 51 at 96 dpi (screen: " + std::to_string(ppi) + " dpi)",
+              RectText(client));
+        const LONG style = ::GetWindowLongW(main_, GWL_STYLE);
+        const LONG frame =
+            WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+        Check((style & frame) == frame, "it is sizeable with system menu, minimize and maximize");
+        Check(::GetWindow(main_, GW_OWNER) == nullptr, "it is a top-level window without owner");
+        const auto images = IconImageSizes(exe_, L"MAINICON");
+        Check(images.size() == 1 && images.front() == std::make_pair(32, 32),
+              "the program's icon MAINICON is one image of 32 by 32");
+
+        const auto buttons = VisibleDescendants(main_, L"Button");
+        Require(buttons.size() == 1, "it holds one button");
+        button_ = buttons.front();
+        Check(TextOf(button_) == L"Button1", "the button says Button1", TextOf(button_));
+        const RECT r = RectInParent(button_);
+        Check(r.left == scaled(24) && r.top == scaled(14) && r.right - r.left == scaled(75) &&
+                  r.bottom - r.top == scaled(25),
+              "the button is at 24,14, 75 by 25", RectText(r));
+        Check(::GetWindowLongW(button_, GWL_STYLE) & WS_TABSTOP, "the button is a tab stop");
+        Check(WaitFor([&] { return FocusOf(main_) == button_; }), "the button has the focus");
+        Screenshot(L"main-window");
+    }
+
+    void ExtractOk() {
+        const auto before = FilesIn(dir_);
+        HWND dialog = ClickForDialog();
+        Check(!::IsWindowEnabled(main_), "the main window is disabled while the dialog is open");
+        Check(TextOf(FileNameEdit(dialog)).empty(), "the first dialog starts without a name",
+              TextOf(FileNameEdit(dialog)));
+        Confirm(dialog, source_);
+
+        const HWND box = WaitForBox();
+        Check(TextOf(box) == L"B64pdf", "the box is captioned B64pdf", TextOf(box));
+        const HWND text = Descendant(box, L"Static", kBoxText);
+        Check(text && TextOf(text) == L"ok", "it says ok", text ? TextOf(text) : L"");
+        Check(!ShowsIcon(box), "it shows no icon");
+        Check(VisibleDescendants(box, L"Button").size() == 1, "it has one button");
+        Check(!::IsWindowEnabled(main_), "the main window is disabled while the box is open");
+
+        const auto after = FilesIn(dir_);
+        Require(after.size() == before.size() + 1, "one new file is beside the source");
+        std::wstring output;
+        for (const auto& name : after) {
+            if (name.size() > 4 && name.substr(name.size() - 4) == L".pdf")
+                output = dir_ + L"\\" + name;
+        }
+        Require(!output.empty(), "the new file is a .pdf");
+        Check(!CanOpenAlone(source_), "while the box is open the source cannot be opened");
+        Check(!CanOpenAlone(output), "while the box is open the output cannot be opened");
+        Screenshot(L"ok-box");
+
+        CloseBox(box);
+        Check(WaitFor([&] { return CanOpenAlone(source_) && CanOpenAlone(output); }),
+              "after the box both files can be opened");
+        Check(ReadAll(output) == expected_, "the output is the expected document");
+        Check(WaitFor([&] { return FocusOf(main_) == button_; }), "the button has the focus again");
+    }
+
+    void ExtractMissing() {
+        const auto before = FilesIn(dir_);
+        HWND dialog = ClickForDialog();
+        StartsAtLastPath(dialog, source_);
+        missing_ = dir_ + L"\\fehlt – nie da.b64";
+        Confirm(dialog, missing_);
+        ExpectMissingBox(before);
+    }
+
+    // The box for a source that does not exist; closes it.
+    void ExpectMissingBox(const std::vector<std::wstring>& before) {
+        const HWND box = WaitForBox();
+        Check(TextOf(box) == L"B64pdf", "the failure box is captioned B64pdf", TextOf(box));
+        const HWND text = Descendant(box, L"Static", kBoxText);
+        const std::wstring expected =
+            L"Cannot open file \"" + missing_ + L"\". " + SystemText(ERROR_FILE_NOT_FOUND) + L".";
+        Check(text && TextOf(text) == expected, "it says " + WideToUtf8(expected),
+              text ? TextOf(text) : L"");
+        Check(ShowsIcon(box), "it shows the error icon");
+        Check(FilesIn(dir_) == before, "no file is created");
+        Screenshot(L"failure-box");
+        CloseBox(box);
+        Check(WaitFor([&] { return ::IsWindowEnabled(main_) && FocusOf(main_) == button_; }),
+              "the window works again");
+    }
+
+    template <class Dismiss>
+    void Cancel(const std::wstring& how, Dismiss dismiss) {
+        const auto before = FilesIn(dir_);
+        HWND dialog = ClickForDialog();
+        StartsAtLastPath(dialog, missing_);
+        dismiss(dialog);
+        Require(WaitFor([&] { return !::IsWindow(dialog); }),
+                "the dialog closes by " + WideToUtf8(how));
+        // Nothing is to come: give a box the time it would take to appear.
+        Check(!WaitFor([&] { return OwnedDialog(pid_, main_) != nullptr; }, 1500ms),
+              "no box is shown");
+        Check(FilesIn(dir_) == before, "no file is created");
+        Check(WaitFor([&] { return ::IsWindowEnabled(main_) && FocusOf(main_) == button_; }),
+              "the window is idle again");
+    }
+
+    // Open at once takes the path chosen last, kept through the cancelled runs.
+    void ReopenLast() {
+        const auto before = FilesIn(dir_);
+        HWND dialog = ClickForDialog();
+        StartsAtLastPath(dialog, missing_);
+        Confirm(dialog, L"");
+        ExpectMissingBox(before);
+    }
+
+    void Close(const Program& program) {
+        ::PostMessageW(main_, WM_CLOSE, 0, 0);
+        Require(::WaitForSingleObject(program.Handle(), 10000) == WAIT_OBJECT_0,
+                "closing the main window ends the program");
+        DWORD code = 99;
+        ::GetExitCodeProcess(program.Handle(), &code);
+        Check(code == 0, "its exit code is 0", std::to_wstring(code));
+    }
+
+    // Clicks Button1 and returns the open dialog it brings.
+    HWND ClickForDialog() {
+        ::PostMessageW(button_, BM_CLICK, 0, 0);
+        HWND dialog = nullptr;
+        Require(WaitFor([&] { return (dialog = OwnedDialog(pid_, main_)) != nullptr; }),
+                "a click on the button opens the open dialog");
+        Require(WaitFor([&] { return FileNameEdit(dialog) != nullptr; }),
+                "the dialog has its file-name box");
+        return dialog;
+    }
+
+    // The dialog opens in the directory of `path` with its name in the file-name box.
+    static void StartsAtLastPath(HWND dialog, const std::wstring& path) {
+        const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+        const std::wstring shown = TextOf(FileNameEdit(dialog));
+        Check(shown == name, "the dialog starts at the path chosen last", shown);
+    }
+
+    static HWND FileNameEdit(HWND dialog) {
+        const HWND combo = Descendant(dialog, L"ComboBoxEx32", kFileNameCombo);
+        return combo ? Descendant(combo, L"Edit") : nullptr;
+    }
+
+    // Types `path` as the file name, unless it is empty, and presses Open.
+    static void Confirm(HWND dialog, const std::wstring& path) {
+        if (!path.empty())
+            ::SendMessageW(FileNameEdit(dialog), WM_SETTEXT, 0,
+                           reinterpret_cast<LPARAM>(path.c_str()));
+        ::PostMessageW(Descendant(dialog, L"Button", kOk), BM_CLICK, 0, 0);
+        Require(WaitFor([&] { return !::IsWindow(dialog); }), "the dialog takes the name");
+    }
+
+    HWND WaitForBox() {
+        HWND box = nullptr;
+        Require(WaitFor([&] { return (box = OwnedDialog(pid_, main_)) != nullptr; }),
+                "a box appears over the main window");
+        return box;
+    }
+
+    static void CloseBox(HWND box) {
+        ::PostMessageW(Descendant(box, L"Button", kOk), BM_CLICK, 0, 0);
+        Require(WaitFor([&] { return !::IsWindow(box); }), "OK closes the box");
+    }
+
+    void Screenshot(const std::wstring& name) {
+        const std::wstring request = shots_ + L"\\" + name + L".request";
+        const HANDLE h = ::CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        ::CloseHandle(h);
+        const bool taken = WaitFor(
+            [&] { return ::GetFileAttributesW(request.c_str()) == INVALID_FILE_ATTRIBUTES; });
+        std::printf("%s %s.png\n", taken ? "screenshot" : "no screenshot",
+                    WideToUtf8(name).c_str());
+    }
+
+    std::wstring exe_, sample_;
+    std::vector<unsigned char> expected_;
+    std::wstring root_, dir_, shots_, source_, missing_;
+    DWORD pid_ = 0;
+    HWND main_ = nullptr, button_ = nullptr;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 7) {
+        std::fprintf(stderr,
+                     "usage: ui_driver B64PDF_EXE SAMPLE_B64 SAMPLE_PDF WORK_DIR SHOT_DIR "
+                     "RESULT_FILE\n");
+        return 2;
+    }
+    const std::vector<std::wstring> args(argv, argv + argc);
+    try {
+        Driver(args).Run();
+    } catch (const Stop&) {
+        std::printf("stopped at the first failure that the rest depends on\n");
+    }
+    const std::string summary =
+        std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
+    std::printf("%s\n", summary.c_str());
+    if (FILE* result = _wfopen(args[6].c_str(), L"wb")) {
+        std::fprintf(result, "%s\n", summary.c_str());
+        std::fclose(result);
+    }
+    return failed == 0 ? 0 : 1;
+}
