@@ -97,7 +97,7 @@ Attempt Fails(const std::function<void(const ShowMessageFn&)>& extract) {
 }
 
 // What a failed extraction left at the output path.
-enum class Remains { Nothing, Empty, Untouched, Part };
+enum class Remains { Nothing, Empty, Untouched, Part, TheSource };
 
 void ExpectRemains(const fs::path& output, Remains remains, const Bytes& document) {
     switch (remains) {
@@ -117,6 +117,8 @@ void ExpectRemains(const fs::path& output, Remains remains, const Bytes& documen
             EXPECT_TRUE(std::equal(part.begin(), part.end(), document.begin()));
             break;
         }
+        case Remains::TheSource:  // the snapshot tells
+            break;
     }
     EXPECT_TRUE(CanOpen(output));
 }
@@ -160,6 +162,9 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
              return Fails<EFCreateError>(to(output));
          },
          CreateFailure(output, kHeld), Remains::Untouched},
+        // The extraction's own hold on the source keeps it from being emptied as the output.
+        {"output is the source", [&] { return Fails<EFCreateError>(to(source)); },
+         CreateFailure(source, kHeld), Remains::TheSource},
     };
     // Memory refused at each allocation the extraction makes.
     for (unsigned n = 1; n <= 2; ++n)
@@ -197,7 +202,7 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
         const Attempt a = row.run();
         EXPECT_EQ(a.failure, row.message);
         EXPECT_FALSE(a.okShown);
-        ExpectRemains(output, row.remains, document);
+        ExpectRemains(row.remains == Remains::TheSource ? source : output, row.remains, document);
         EXPECT_TRUE(CanOpen(source));
         snapshot.ExpectUnchanged();
     }

@@ -77,7 +77,7 @@ std::vector<Source> Sources() {
     const std::string text = test::WrapLines(test::EncodeBase64(document), 76, "\r\n");
     return {
         {"aligned", text, document},
-        // Three characters ahead shift every group: the other groupings are tried.
+        // Two Base64 characters ahead shift every group: the other groupings are tried.
         {"shifted", "ab " + text, document},
     };
 }
@@ -102,6 +102,9 @@ Outcome Extract(const Way& way, const Source& source, Fault fault, int at, bool 
         } catch (const Exception& e) {
             o.failure = e.Message();
         }
+        // Whatever failed, the source was only read.
+        EXPECT_EQ(in.Writes(), 0);
+        EXPECT_EQ(in.Content(), test::ToBytes(source.text));
         if (reads) *reads = in.Reads();
         if (writes) *writes = out.Writes();
     }
