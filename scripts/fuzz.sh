@@ -18,6 +18,8 @@ ctest --preset fuzz
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+[ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 for target in "${targets[@]}"; do
   work="build/fuzz/corpus/$target"
   crashes="build/fuzz/crashes/$target"
