@@ -3,14 +3,14 @@
 #   native   the native build and its tests
 #   windows  the MinGW-w64 cross builds and Wine (with Xvfb, Wine's fonts and ImageMagick for
 #            the screenshots of the UI test) to run them
-#   fuzz     clang with libFuzzer and the sanitizers' run-times
+#   fuzz     clang with libFuzzer and the sanitizers' run-times, llvm-symbolizer for their reports
 #   bench    Google Benchmark and GNU time
 set -euo pipefail
 
 declare -A groups=(
   [native]="cmake ninja-build g++ googletest python3 qpdf r-doc-pdf"
   [windows]="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb xauth fonts-wine imagemagick"
-  [fuzz]="clang libclang-rt-14-dev"
+  [fuzz]="clang libclang-rt-14-dev llvm-14"
   [bench]="libbenchmark-dev time coreutils"
 )
 

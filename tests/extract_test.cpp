@@ -7,33 +7,22 @@
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"
+#include "support/file_checks.h"
 #include "support/fixtures.h"
 #include "support/literal_decoder.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#endif
 
 namespace b64pdf {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::CanOpen;
+using test::kHeld;
+using test::kNoDirectory;
+using test::kNotFound;
 using test::TempDir;
 using test::ToBytes;
 using test::Utf8;
-
-#ifdef _WIN32
-const int kNotFound = ERROR_FILE_NOT_FOUND;
-const int kNoDirectory = ERROR_PATH_NOT_FOUND;
-const int kHeld = ERROR_SHARING_VIOLATION;
-#else
-const int kNotFound = ENOENT;
-const int kNoDirectory = ENOENT;
-const int kHeld = EWOULDBLOCK;
-#endif
 
 const ShowMessageFn kNoBox = [](const std::string&) {};
 
@@ -42,16 +31,6 @@ void WriteEncoded(const fs::path& path, const Bytes& document, const std::string
                   const std::string& after = "") {
     test::WriteFile(path,
                     before + test::WrapLines(test::EncodeBase64(document), 76, "\r\n") + after);
-}
-
-// Opening `path` for reading works (true) or is refused because another holds it (false).
-bool CanOpen(const fs::path& path) {
-    try {
-        TFileStream probe(Utf8(path), TFileStream::Mode::OpenRead);
-        return true;
-    } catch (const EFOpenError&) {
-        return false;
-    }
 }
 
 template <class E, class F>

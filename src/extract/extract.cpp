@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "EncdDecd/decoder.h"
+#include "EncdDecd/group.h"
 #include "extract/output_name.h"
 #include "extract/scanner.h"
 #include "platform/clock.h"
@@ -84,6 +85,32 @@ struct Alignment {
     DocumentScanner scanner;
 };
 
+// Index among the Base64 characters of the source of the first character of the group that
+// yields decoded byte `offset`, with the first `skip` characters dropped. Groups yield one byte
+// plus one for each of their last two characters that is not "=", so the offset alone does not
+// tell the group where "=" stands inside the text.
+std::uint64_t GroupStart(TStream& source, std::int64_t start, unsigned skip, std::uint64_t offset,
+                         Buffers& buffers) {
+    source.SetPosition(start);
+    std::uint64_t index = 0, groupStart = 0, decoded = 0;
+    unsigned inGroup = 0, yield = 1;
+    for (;;) {
+        const std::size_t got = source.Read(buffers.in.Data(), kChunk);
+        if (got == 0) return groupStart;
+        for (std::size_t i = 0; i < got; ++i) {
+            const std::uint8_t c = buffers.in.Data()[i];
+            if (base64::kValue[c] == base64::kForeign) continue;
+            if (index++ < skip) continue;
+            if (inGroup == 0) groupStart = index - 1;
+            if (inGroup >= 2 && c != base64::kPad) ++yield;
+            if (++inGroup < 4) continue;
+            if (offset < decoded + yield) return groupStart;
+            decoded += yield;
+            inGroup = 0, yield = 1;
+        }
+    }
+}
+
 // Text ahead of the encoded document whose Base64 characters do not come to a multiple of four
 // shifts every group. When the grouping as given holds no document, the other three groupings
 // are tried, and the one whose header begins earliest in the Base64 text wins.
@@ -93,7 +120,7 @@ std::optional<unsigned> ShiftedAlignment(TStream& source, std::int64_t start, Bu
     for (unsigned skip = 1; skip < 4; ++skip) {
         const DocumentScanner s = Scan(source, start, skip, buffers, nullptr, true);
         if (!s.Found()) continue;
-        const std::uint64_t index = skip + 4 * (s.HeaderOffset() / 3);
+        const std::uint64_t index = GroupStart(source, start, skip, s.HeaderOffset(), buffers);
         if (index < bestIndex) {
             best = skip;
             bestIndex = index;

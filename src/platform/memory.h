@@ -22,7 +22,17 @@ class MemoryBlock {
     std::size_t size_;
 };
 
-// Test hook: the n-th allocation from now on (1 = the next) fails; 0 turns the fault off.
+// The growable block of a memory stream: `block` (null for none yet) enlarged to `size` bytes,
+// its bytes kept. Raises EOutOfMemory, `block` left as it was, when the memory cannot be had.
+std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t size);
+// Releases a block that ResizeBlock gave; null does nothing.
+void ReleaseBlock(std::uint8_t* block);
+
+// Test hook: the n-th allocation from now on (1 = the next) fails, whether a MemoryBlock or a
+// memory stream's growth; 0 turns the fault off.
 void FailAllocationAfter(unsigned n);
+
+// Test hook: how many blocks (MemoryBlocks and memory streams' blocks) are held right now.
+std::size_t LiveBlocks();
 
 }  // namespace b64pdf

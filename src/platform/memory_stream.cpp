@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/memory.h"
 #include "platform/stream.h"
 
 namespace b64pdf {
@@ -13,11 +13,11 @@ constexpr std::size_t kGrowth = 8192;
 }  // namespace
 
 TMemoryStream::~TMemoryStream() {
-    std::free(data_);
+    ReleaseBlock(data_);
 }
 
 void TMemoryStream::Clear() {
-    std::free(data_);
+    ReleaseBlock(data_);
     data_ = nullptr;
     size_ = capacity_ = position_ = 0;
 }
@@ -26,9 +26,7 @@ void TMemoryStream::Reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
     const std::size_t rounded = (capacity + kGrowth - 1) / kGrowth * kGrowth;
     if (rounded < capacity) throw EOutOfMemory();
-    void* grown = std::realloc(data_, rounded);
-    if (grown == nullptr) throw EOutOfMemory();
-    data_ = static_cast<std::uint8_t*>(grown);
+    data_ = ResizeBlock(data_, rounded);
     capacity_ = rounded;
 }
 

@@ -1,0 +1,87 @@
+// Every decoding kernel of this build against the literal block algorithm, whole and in chunks
+// whose sizes come from the input; also Base64DecodeStream over memory streams.
+//
+// Input: one byte that picks the skip (low two bits) and seeds the chunk sizes, then the text.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "EncdDecd/EncdDecd.h"
+#include "EncdDecd/decoder.h"
+#include "model.h"
+#include "platform/stream.h"
+
+namespace b64pdf::fuzz {
+namespace {
+
+// Decodes with `kernel`, fed in chunks of 0 to 1,023 bytes drawn from `seed`. Each chunk and each
+// output area lies in a heap block of exactly its size, so that AddressSanitizer sees a kernel
+// read or write past either.
+Bytes Chunked(base64::Kernel kernel, const std::uint8_t* text, std::size_t size, unsigned skip,
+              std::size_t seed) {
+    base64::Decoder decoder(skip, kernel);
+    Bytes out;
+    std::size_t at = 0;
+    std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 1u;
+    while (at < size) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        // Mostly short chunks, now and then one large enough for the wide kernels' main loops.
+        std::size_t n = (state & 7) == 0 ? (state >> 8) % 1024 : (state >> 8) % 128;
+        n = std::min(n, size - at);
+        auto chunk = std::make_unique<std::uint8_t[]>(n);
+        std::memcpy(chunk.get(), text + at, n);
+        const std::size_t room = base64::Decoder::OutputBound(n);
+        auto area = std::make_unique<std::uint8_t[]>(room);
+        const std::size_t got = decoder.Update(chunk.get(), n, area.get());
+        Check(got <= room, "a kernel reported more bytes than the output bound");
+        out.insert(out.end(), area.get(), area.get() + got);
+        at += n;
+    }
+    auto last = std::make_unique<std::uint8_t[]>(3);
+    const std::size_t got = decoder.Finish(last.get());
+    Check(got <= 2, "Finish reported more than two bytes");
+    out.insert(out.end(), last.get(), last.get() + got);
+    return out;
+}
+
+Bytes Whole(base64::Kernel kernel, const std::uint8_t* text, std::size_t size, unsigned skip) {
+    base64::Decoder decoder(skip, kernel);
+    auto copy = std::make_unique<std::uint8_t[]>(size);
+    if (size > 0) std::memcpy(copy.get(), text, size);
+    auto area = std::make_unique<std::uint8_t[]>(base64::Decoder::OutputBound(size) + 3);
+    std::size_t got = decoder.Update(copy.get(), size, area.get());
+    got += decoder.Finish(area.get() + got);
+    return Bytes(area.get(), area.get() + got);
+}
+
+}  // namespace
+}  // namespace b64pdf::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace b64pdf;
+    using namespace b64pdf::fuzz;
+    Choices choices(data, size);
+    const unsigned control = choices.Byte();
+    const unsigned skip = control & 3;
+    const std::uint8_t* text = data + choices.Used();
+    const std::size_t textSize = size - choices.Used();
+
+    const Bytes expected = LiteralDecode(DropBase64Chars(text, textSize, skip));
+    for (const auto& kernel : base64::Kernels()) {
+        if (!kernel.supported()) continue;
+        Check(Whole(kernel.decode, text, textSize, skip) == expected,
+              "in one call, a kernel disagrees with the literal decoder", kernel.name);
+        Check(Chunked(kernel.decode, text, textSize, skip, (control >> 2) ^ textSize) == expected,
+              "in chunks, a kernel disagrees with the literal decoder", kernel.name);
+    }
+    if (skip == 0) {
+        TMemoryStream in, out;
+        in.WriteBuffer(text, textSize);
+        in.SetPosition(0);
+        Base64DecodeStream(in, out);
+        Check(Bytes(out.Memory(), out.Memory() + out.DataSize()) == expected, "Base64DecodeStream");
+        Check(in.Position() == static_cast<std::int64_t>(textSize),
+              "Base64DecodeStream left the input before its end");
+    }
+    return 0;
+}
