@@ -5,7 +5,6 @@
 
 #include "EncdDecd/decoder.h"
 #include "extract/output_name.h"
-#include "extract/read_ahead.h"
 #include "extract/scanner.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -17,10 +16,11 @@ namespace b64pdf {
 namespace {
 
 // Input read per call; the decoded bytes take three quarters of it. Memory stays bounded by
-// the read-ahead's chunks and this block whatever the size of the source.
+// these two blocks whatever the size of the source.
 constexpr std::size_t kChunk = 1 << 20;
 
 struct Buffers {
+    MemoryBlock in{kChunk};
     MemoryBlock out{base64::Decoder::OutputBound(kChunk)};
 };
 
@@ -60,12 +60,10 @@ void DecodePass(TStream& source, std::int64_t start, unsigned skip, Buffers& buf
                 Consume consume) {
     source.SetPosition(start);
     base64::Decoder decoder(skip);
-    ReadAhead reader(source, kChunk);
     for (;;) {
-        const auto chunk = reader.Next();
-        if (chunk.empty()) break;
-        if (consume(buffers.out.Data(),
-                    decoder.Update(chunk.data(), chunk.size(), buffers.out.Data())))
+        const std::size_t got = source.Read(buffers.in.Data(), kChunk);
+        if (got == 0) break;
+        if (consume(buffers.out.Data(), decoder.Update(buffers.in.Data(), got, buffers.out.Data())))
             return;
     }
     consume(buffers.out.Data(), decoder.Finish(buffers.out.Data()));
