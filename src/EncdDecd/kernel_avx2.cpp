@@ -63,6 +63,10 @@ B64PDF_AVX2_INLINE __m256i Load(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+B64PDF_AVX2_INLINE void Store(std::uint8_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
 B64PDF_AVX2_INLINE __m256i Broadcast16(const void* p) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p)));
 }
@@ -86,9 +90,13 @@ B64PDF_AVX2_INLINE void Store8High(std::uint8_t* p, __m128i v) {
     _mm_storeh_pd(reinterpret_cast<double*>(p), _mm_castsi128_pd(v));
 }
 
-// Translates the 32 bytes `in` and stores the values of the Base64 characters among them at
-// `dst`; returns their count. Stores up to 32 bytes.
-B64PDF_AVX2_INLINE std::size_t Gather(const Tables& t, __m256i in, std::uint8_t* dst) {
+struct Translated {
+    __m256i values;         // 0 to 63, 64 for "="; anything for foreign bytes
+    std::uint32_t foreign;  // a bit for each foreign byte
+};
+
+// Classifies the 32 bytes `in` and gives each Base64 character its value.
+B64PDF_AVX2_INLINE Translated Translate(const Tables& t, __m256i in) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble);
     const __m256i low = _mm256_and_si256(in, nibble);
@@ -100,11 +108,12 @@ B64PDF_AVX2_INLINE std::size_t Gather(const Tables& t, __m256i in, std::uint8_t*
     const __m256i slash = _mm256_cmpeq_epi8(in, _mm256_set1_epi8('/'));
     const __m256i pad = _mm256_cmpeq_epi8(in, _mm256_set1_epi8('='));
     const __m256i shift = _mm256_shuffle_epi8(t.shift, _mm256_add_epi8(high, slash));
-    const __m256i values = _mm256_add_epi8(_mm256_add_epi8(in, shift), pad);
-    if (foreign == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), values);
-        return 32;
-    }
+    return {_mm256_add_epi8(_mm256_add_epi8(in, shift), pad), foreign};
+}
+
+// Stores the values of the bytes outside `foreign` at `dst`, in order; returns their count.
+// Stores up to 32 bytes.
+B64PDF_AVX2_INLINE std::size_t Compact(__m256i values, std::uint32_t foreign, std::uint8_t* dst) {
     const std::uint32_t keep = ~foreign;
     const unsigned m0 = keep & 0xFF, m1 = keep >> 8 & 0xFF, m2 = keep >> 16 & 0xFF, m3 = keep >> 24;
     const __m128i lane0 = _mm_unpacklo_epi64(Load8(kCompact.low[m0]), Load8(kCompact.high[m1]));
@@ -138,11 +147,30 @@ B64PDF_AVX2_INLINE std::size_t GatherAll(const std::uint8_t* in, std::size_t n, 
     const Tables t = LoadTables();
     std::size_t fill = 0;
     std::size_t at = 0;
-    for (; n - at >= 32; at += 32) fill += Gather(t, Load(in + at), dst + fill);
+    for (; n - at >= 32; at += 32) {
+        const Translated block = Translate(t, Load(in + at));
+        Store(dst + fill, block.values);
+        if (block.foreign == 0) {
+            fill += 32;
+            continue;
+        }
+        // One run of foreign bytes, as a line break makes: the values ahead of it stand in place
+        // already, and those after it come from a second load that begins behind the run.
+        const auto start = static_cast<unsigned>(__builtin_ctz(block.foreign));
+        const std::uint32_t run = block.foreign >> start;
+        const auto end = start + static_cast<unsigned>(__builtin_popcount(block.foreign));
+        if ((run & (run + 1)) == 0 && n - at >= end + 32) {
+            Store(dst + fill + start, Translate(t, Load(in + at + end)).values);
+            fill += 32 - (end - start);
+            continue;
+        }
+        fill += Compact(block.values, block.foreign, dst + fill);
+    }
     if (at == n) return fill;
     std::uint8_t last[32] = {};
     std::copy(in + at, in + n, last);
-    return fill + Gather(t, Load(last), dst + fill);
+    const Translated block = Translate(t, Load(last));
+    return fill + Compact(block.values, block.foreign, dst + fill);
 }
 
 // Decodes the staged values, 32 values at a time.
