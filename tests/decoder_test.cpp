@@ -30,6 +30,8 @@ Bytes Literal(const Bytes& input) {
     return DecodeWith(reference::LiteralBase64DecodeStream, input);
 }
 
+constexpr std::size_t kGuard = 64;
+
 // Decodes `input` with one kernel, fed in chunks whose sizes cycle through `splits`.
 Bytes DecodeChunked(const base64::KernelInfo& kernel, const Bytes& input,
                     const std::vector<std::size_t>& splits, unsigned skip = 0) {
@@ -38,8 +40,13 @@ Bytes DecodeChunked(const base64::KernelInfo& kernel, const Bytes& input,
     std::size_t at = 0;
     for (std::size_t i = 0; at < input.size(); ++i) {
         const std::size_t n = std::min(splits[i % splits.size()], input.size() - at);
-        Bytes buffer(base64::Decoder::OutputBound(n));
+        // The room the decoder may use, then a guard that it must leave alone.
+        const std::size_t room = base64::Decoder::OutputBound(n);
+        Bytes buffer(room + kGuard, 0xA5);
         const std::size_t got = decoder.Update(input.data() + at, n, buffer.data());
+        EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(room), buffer.end()),
+                  Bytes(kGuard, 0xA5))
+            << "written past the room for " << n << " bytes of input";
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
         at += n;
     }
@@ -171,24 +178,36 @@ TEST(LiteralDecoder, MakesTheStreamCallsOfTheBlockAlgorithm) {
     }
 }
 
+// Shares of "=" and of foreign bytes in random text, per mille.
+struct Mix {
+    unsigned foreign, pad;
+};
+
 // Random text: alphabet, "=" anywhere, and the foreign bytes that real files carry.
-Bytes RandomText(std::mt19937& rng, std::size_t size) {
+Bytes RandomText(std::mt19937& rng, std::size_t size, Mix mix) {
     static const std::string kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     static const Bytes kForeign = {'\r', '\n', ' ', '\t', 0, 128, 200, 255, '-', '_', '%', '.'};
     Bytes text(size);
-    const unsigned foreignShare = rng() % 50, padShare = rng() % 10;
     for (auto& b : text) {
-        const unsigned roll = rng() % 100;
-        if (roll < padShare)
+        const unsigned roll = rng() % 1000;
+        if (roll < mix.pad)
             b = '=';
-        else if (roll < padShare + foreignShare)
+        else if (roll < mix.pad + mix.foreign)
             b = kForeign[rng() % kForeign.size()];
         else
             b = static_cast<std::uint8_t>(kAlphabet[rng() % 64]);
     }
     return text;
 }
+
+Bytes RandomText(std::mt19937& rng, std::size_t size) {
+    return RandomText(rng, size,
+                      {static_cast<unsigned>(rng() % 500), static_cast<unsigned>(rng() % 100)});
+}
+
+// Clean runs long enough for whole vectors, with a rare "=" or foreign byte among them.
+constexpr Mix kSparse = {10, 3};
 
 // Splits near the block and vector sizes, and odd ones.
 const std::vector<std::vector<std::size_t>> kSplits = {
@@ -198,36 +217,51 @@ const std::vector<std::vector<std::size_t>> kSplits = {
 
 TEST(DecodeKernels, MatchTheLiteralDecoderOnRandomText) {
     std::mt19937 rng(20261216);
-    for (const auto& kernel : base64::Kernels()) {
-        if (!kernel.supported()) continue;
-        SCOPED_TRACE(kernel.name);
-        for (std::size_t size = 0; size <= 300; ++size) {
-            const Bytes text = RandomText(rng, size);
-            const Bytes expected = Literal(text);
+    for (std::size_t size = 0; size <= 300; ++size) {
+        // In turn: any mix, pure alphabet, and sparse interruptions.
+        const Bytes text = size % 3 == 0   ? RandomText(rng, size)
+                           : size % 3 == 1 ? RandomText(rng, size, {0, 0})
+                                           : RandomText(rng, size, kSparse);
+        const Bytes expected = Literal(text);
+        for (const auto& kernel : base64::Kernels()) {
+            if (!kernel.supported()) continue;
             for (const auto& split : kSplits)
-                ASSERT_EQ(DecodeChunked(kernel, text, split), expected) << "size " << size;
+                ASSERT_EQ(DecodeChunked(kernel, text, split), expected)
+                    << kernel.name << ", size " << size << ", split " << split[0];
         }
     }
 }
 
 TEST(DecodeKernels, MatchTheLiteralDecoderOnMegabytes) {
     std::mt19937 rng(4711);
-    const Bytes document = test::MakeDocument(3 << 20, 5);
-    const std::string clean = test::EncodeBase64(document);
-    Bytes noisy = RandomText(rng, 2 << 20);
+    const std::string clean = test::EncodeBase64(test::MakeDocument(3 << 20, 5));
     const std::vector<Bytes> inputs = {
         ToBytes(test::WrapLines(clean, 76, "\r\n")),
         ToBytes(clean),
-        noisy,
+        RandomText(rng, 2 << 20),
+        RandomText(rng, 2 << 20, kSparse),
     };
-    for (const auto& kernel : base64::Kernels()) {
-        if (!kernel.supported()) continue;
-        SCOPED_TRACE(kernel.name);
-        for (const auto& input : inputs) {
-            const Bytes expected = Literal(input);
-            EXPECT_EQ(DecodeChunked(kernel, input, {65536, 77, 1 << 20}), expected);
+    for (const auto& input : inputs) {
+        const Bytes expected = Literal(input);
+        for (const auto& kernel : base64::Kernels()) {
+            if (!kernel.supported()) continue;
+            EXPECT_EQ(DecodeChunked(kernel, input, {65536, 77, 4095, 1 << 20}), expected)
+                << kernel.name << ", " << input.size() << " bytes";
         }
     }
+}
+
+// On x86 every build holds the vector kernels; the chosen one runs here.
+TEST(DecodeKernels, DispatchChoosesAKernelThatRuns) {
+    const auto kernels = base64::Kernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_STREQ(kernels[0].name, "scalar");
+#if defined(__x86_64__) || defined(__i386__)
+    ASSERT_EQ(kernels.size(), 3U);
+    EXPECT_STREQ(kernels[1].name, "avx2");
+    EXPECT_STREQ(kernels[2].name, "avx512");
+#endif
+    EXPECT_TRUE(base64::ActiveKernel().supported());
 }
 
 TEST(Decoder, SkipDropsLeadingBase64CharactersOnly) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EncdDecd/decoder.h"
+#include "EncdDecd/kernels.h"
 
 namespace b64pdf::base64 {
 
@@ -12,8 +13,13 @@ bool Always() {
     return true;
 }
 
+// From slow to fast: the last one that runs here is the default.
 constexpr KernelInfo kKernels[] = {
     {"scalar", DecodeScalar, Always},
+#if B64PDF_X86
+    {"avx2", DecodeAvx2, CpuRunsAvx2},
+    {"avx512", DecodeAvx512, CpuRunsAvx512},
+#endif
 };
 
 const KernelInfo& Choose() {

@@ -29,15 +29,21 @@ constexpr std::array<std::uint8_t, 256> MakeValueTable() {
 }
 inline constexpr std::array<std::uint8_t, 256> kValue = MakeValueTable();
 
-// Decodes the group c[0..3] of Base64 characters. Always stores three bytes at `out` and returns
-// how many of them count: 3, less one for "=" third and less one for "=" fourth. "=" enters the
-// arithmetic with its value 64 wherever it stands.
-inline std::size_t DecodeGroup(const std::uint8_t* c, std::uint8_t* out) {
-    const std::uint32_t v0 = kValue[c[0]], v1 = kValue[c[1]], v2 = kValue[c[2]], v3 = kValue[c[3]];
+// Decodes the group of values v[0..3] (0 to 63, 64 for "="). Always stores three bytes at `out`
+// and returns how many of them count: 3, less one for "=" third and less one for "=" fourth.
+// "=" enters the arithmetic with its value 64 wherever it stands.
+inline std::size_t DecodeValues(const std::uint8_t* v, std::uint8_t* out) {
+    const std::uint32_t v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
     out[0] = static_cast<std::uint8_t>(v0 << 2 | v1 >> 4);
     out[1] = static_cast<std::uint8_t>(v1 << 4 | v2 >> 2);
     out[2] = static_cast<std::uint8_t>(v2 << 6 | v3);
-    return 1 + (c[2] != kPad) + (c[3] != kPad);
+    return 1 + (v2 != kPadValue) + (v3 != kPadValue);
+}
+
+// The same for the group c[0..3] of Base64 characters.
+inline std::size_t DecodeGroup(const std::uint8_t* c, std::uint8_t* out) {
+    const std::uint8_t v[4] = {kValue[c[0]], kValue[c[1]], kValue[c[2]], kValue[c[3]]};
+    return DecodeValues(v, out);
 }
 
 }  // namespace b64pdf::base64

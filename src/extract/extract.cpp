@@ -17,8 +17,9 @@ namespace b64pdf {
 namespace {
 
 // Input read per call; the decoded bytes take three quarters of it. Memory stays bounded by
-// these two blocks whatever the size of the source.
-constexpr std::size_t kChunk = 1 << 20;
+// these two blocks whatever the size of the source. At this size both stay in a core's L2 cache
+// between the read and the decoding: with 1 MiB the decoding ran at less than half the speed.
+constexpr std::size_t kChunk = 256 << 10;
 
 struct Buffers {
     MemoryBlock in{kChunk};

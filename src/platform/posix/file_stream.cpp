@@ -31,6 +31,11 @@ bool IsDirectory(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsEmpty(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size == 0;
+}
+
 std::size_t ReadFd(int fd, void* buffer, std::size_t count, const std::string& path) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
@@ -84,7 +89,9 @@ TFileStream::TFileStream(const std::string& path, Mode mode)
     handle_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     int error = handle_->fd < 0 ? errno : 0;
     if (error == 0 && !LockExclusive(handle_->fd)) error = errno;
-    if (error == 0 && ::ftruncate(handle_->fd, 0) != 0) error = errno;
+    // Only a file with content is emptied: ext4 takes any truncation to size 0 for a replace
+    // and writes the whole file back to disk at close, which would cost a second or so per GB.
+    if (error == 0 && !IsEmpty(handle_->fd) && ::ftruncate(handle_->fd, 0) != 0) error = errno;
     if (error != 0) throw EFCreateError(FileErrorMessage("Cannot create file", path, error));
 }
 

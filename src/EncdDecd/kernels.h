@@ -1,0 +1,30 @@
+// The vector kernels of this build. They exist on x86, in 32-bit and in 64-bit code alike; the
+// scalar kernel (decoder.h) exists everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "EncdDecd/decoder.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define B64PDF_X86 1
+#else
+#define B64PDF_X86 0
+#endif
+
+namespace b64pdf::base64 {
+
+#if B64PDF_X86
+// AVX2 with POPCNT.
+std::size_t DecodeAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+// AVX-512 F, BW, VBMI and VBMI2 with POPCNT.
+std::size_t DecodeAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+
+// Whether this CPU has the instructions of a kernel and the system saves the registers that it
+// uses.
+bool CpuRunsAvx2();
+bool CpuRunsAvx512();
+#endif
+
+}  // namespace b64pdf::base64
