@@ -5,6 +5,7 @@
 
 #include "EncdDecd/decoder.h"
 #include "EncdDecd/group.h"
+#include "extract/async_writer.h"
 #include "extract/output_name.h"
 #include "extract/scanner.h"
 #include "platform/clock.h"
@@ -24,17 +25,6 @@ constexpr std::size_t kChunk = 256 << 10;
 struct Buffers {
     MemoryBlock in{kChunk};
     MemoryBlock out{base64::Decoder::OutputBound(kChunk)};
-};
-
-class StreamSink final : public ByteSink {
-  public:
-    explicit StreamSink(TStream& stream) : stream_(stream) {}
-    void Put(const std::uint8_t* bytes, std::size_t count) override {
-        stream_.WriteBuffer(bytes, count);
-    }
-
-  private:
-    TStream& stream_;
 };
 
 // Hands on only the decoded bytes at offsets [from, to).
@@ -145,14 +135,20 @@ bool CopyDocument(TStream& source, TStream& output) {
     Buffers buffers;
     const std::int64_t start = source.Position();
     const std::int64_t outStart = output.Position();
-    StreamSink sink(output);
-    DocumentScanner scanner = Scan(source, start, 0, buffers, &sink, false);
+    DocumentScanner scanner;
+    {
+        AsyncWriter sink(output);
+        scanner = Scan(source, start, 0, buffers, &sink, false);
+        sink.Flush();
+    }
     if (!scanner.Found()) {
         output.SetSize(outStart);
         const auto skip = ShiftedAlignment(source, start, buffers);
         if (!skip) return false;
         output.SetPosition(outStart);
+        AsyncWriter sink(output);
         scanner = Scan(source, start, *skip, buffers, &sink, false);
+        sink.Flush();
     }
     output.SetSize(outStart + static_cast<std::int64_t>(scanner.Length()));
     return true;

@@ -1,0 +1,59 @@
+// Writes a stream on a thread of its own, so that writing the document overlaps reading and
+// decoding the source on the other core.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "extract/scanner.h"
+#include "platform/memory.h"
+#include "platform/stream.h"
+
+namespace b64pdf {
+
+class AsyncWriter final : public ByteSink {
+  public:
+    explicit AsyncWriter(TStream& stream);
+    // Stops the thread; what has not been written by then is dropped.
+    ~AsyncWriter();
+    AsyncWriter(const AsyncWriter&) = delete;
+    AsyncWriter& operator=(const AsyncWriter&) = delete;
+
+    // Copies the bytes into the block being filled. Raises the failure of an earlier write.
+    void Put(const std::uint8_t* bytes, std::size_t count) override;
+    // Returns once every byte put has been written; raises the failure of any write.
+    void Flush();
+
+  private:
+    struct Job {
+        std::size_t block;
+        std::size_t size;
+    };
+
+    void Submit();
+    void RaiseFailure();
+    void Run();
+
+    TStream& stream_;
+    std::vector<std::unique_ptr<MemoryBlock>> blocks_;
+    std::size_t current_ = 0;  // the block being filled, owned by the caller's thread
+    std::size_t fill_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    std::vector<std::size_t> free_;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+}  // namespace b64pdf
