@@ -87,7 +87,8 @@ B64PDF_AVX2_INLINE void Store8(std::uint8_t* p, __m128i v) {
 }
 
 B64PDF_AVX2_INLINE void Store8High(std::uint8_t* p, __m128i v) {
-    _mm_storeh_pd(reinterpret_cast<double*>(p), _mm_castsi128_pd(v));
+    // movhpd through a double* would be a misaligned double store in C++ terms.
+    Store8(p, _mm_unpackhi_epi64(v, v));
 }
 
 struct Translated {
