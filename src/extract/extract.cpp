@@ -129,26 +129,32 @@ std::optional<Alignment> Locate(TStream& source, std::int64_t start, Buffers& bu
     return Alignment{*skip, Scan(source, start, *skip, buffers, nullptr, false)};
 }
 
+// A pass that writes from the header on as it decodes; every byte is written when it returns.
+DocumentScanner WritePass(TStream& source, std::int64_t start, unsigned skip, Buffers& buffers,
+                          TStream& output) {
+    AsyncWriter sink(output);
+    DocumentScanner scanner = Scan(source, start, skip, buffers, &sink, false);
+    sink.Flush();
+    return scanner;
+}
+
+ENoDocument NoDocument(const std::string& sourcePath) {
+    return ENoDocument("No PDF document found in \"" + ExpandFileName(sourcePath) + "\"");
+}
+
 }  // namespace
 
 bool CopyDocument(TStream& source, TStream& output) {
     Buffers buffers;
     const std::int64_t start = source.Position();
     const std::int64_t outStart = output.Position();
-    DocumentScanner scanner;
-    {
-        AsyncWriter sink(output);
-        scanner = Scan(source, start, 0, buffers, &sink, false);
-        sink.Flush();
-    }
+    DocumentScanner scanner = WritePass(source, start, 0, buffers, output);
     if (!scanner.Found()) {
         output.SetSize(outStart);
         const auto skip = ShiftedAlignment(source, start, buffers);
         if (!skip) return false;
         output.SetPosition(outStart);
-        AsyncWriter sink(output);
-        scanner = Scan(source, start, *skip, buffers, &sink, false);
-        sink.Flush();
+        scanner = WritePass(source, start, *skip, buffers, output);
     }
     output.SetSize(outStart + static_cast<std::int64_t>(scanner.Length()));
     return true;
@@ -181,7 +187,7 @@ void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputP
         files.source.reset();
         files.output.reset();
         DeleteFileAt(outputPath);
-        throw ENoDocument("No PDF document found in \"" + ExpandFileName(sourcePath) + "\"");
+        throw NoDocument(sourcePath);
     }
     showMessage("ok");
 }
@@ -195,8 +201,7 @@ std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& 
 
 void ExtractDocumentToStream(const std::string& sourcePath, TStream& output) {
     TFileStream source(sourcePath, TFileStream::Mode::OpenRead);
-    if (!StreamDocument(source, output))
-        throw ENoDocument("No PDF document found in \"" + ExpandFileName(sourcePath) + "\"");
+    if (!StreamDocument(source, output)) throw NoDocument(sourcePath);
 }
 
 }  // namespace b64pdf
