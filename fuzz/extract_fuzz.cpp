@@ -2,6 +2,7 @@
 // everything literally, then locate the document.
 //
 // Input: the source text as it stands.
+#include "extract/copy.h"
 #include "extract/extract.h"
 #include "model.h"
 

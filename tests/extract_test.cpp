@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "extract/copy.h"
 #include "extract/extract.h"
 #include "extract/locate.h"
 #include "platform/errors.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "extract/copy.h"
 #include "extract/extract.h"
 #include "platform/path.h"
 #include "support/fixtures.h"

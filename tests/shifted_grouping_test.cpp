@@ -1,6 +1,7 @@
 // Which shifted grouping wins when the grouping as given holds no document.
 #include <gtest/gtest.h>
 
+#include "extract/copy.h"
 #include "extract/extract.h"
 #include "support/fixtures.h"
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "EncdDecd/EncdDecd.h"
+#include "extract/copy.h"
 #include "extract/extract.h"
 #include "platform/errors.h"
 #include "platform/memory.h"

@@ -25,11 +25,4 @@ void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputP
 // is found first, then exactly its bytes are written.
 void ExtractDocumentToStream(const std::string& sourcePath, TStream& output);
 
-// The work of the above over streams. `source` is read from its position on. Returns false,
-// having written nothing, when the decoded bytes hold no document.
-// CopyDocument writes as it decodes and cuts `output` back to the document's end at the close;
-// StreamDocument writes only the document's bytes, decoding twice.
-bool CopyDocument(TStream& source, TStream& output);
-bool StreamDocument(TStream& source, TStream& output);
-
 }  // namespace b64pdf

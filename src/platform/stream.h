@@ -24,6 +24,8 @@ class TStream {
     virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
     // Cuts the stream off (or extends it) at `size` bytes.
     virtual void SetSize(std::int64_t size) = 0;
+    // Whether SetSize can take back bytes once written: false for a pipe, a terminal or a device.
+    virtual bool CanCutBack() { return false; }
 
     std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
     void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
@@ -46,6 +48,7 @@ class TFileStream final : public TStream {
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
+    bool CanCutBack() override;
 
     const std::string& FileName() const { return path_; }
 
@@ -69,6 +72,7 @@ class TMemoryStream final : public TStream {
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
+    bool CanCutBack() override { return true; }
 
     void Clear();
     const std::uint8_t* Memory() const { return data_; }

@@ -114,6 +114,10 @@ void TFileStream::SetSize(std::int64_t size) {
         throw EWriteError(FileErrorMessage("Cannot write file", path_, errno));
 }
 
+bool TFileStream::CanCutBack() {
+    return true;
+}
+
 namespace {
 
 class StandardOutput final : public TStream {

@@ -110,6 +110,10 @@ void TFileStream::SetSize(std::int64_t size) {
     SeekHandle(handle_->h, position < size ? position : size, SeekOrigin::Begin);
 }
 
+bool TFileStream::CanCutBack() {
+    return true;
+}
+
 namespace {
 
 class StandardOutput final : public TStream {
