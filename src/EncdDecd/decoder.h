@@ -19,9 +19,15 @@ struct Carry {
 using Kernel = std::size_t (*)(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                                Carry& carry);
 
+// Index of the first byte of in[0..n) that is neither a character of the alphabet (A-Z a-z 0-9
+// + /) nor a separator that encoders put between characters (CR, LF, blank, tab, NUL); n when
+// there is none. "=" is such a byte: what follows it decides where an encoding ends.
+using SpecialFinder = std::size_t (*)(const std::uint8_t* in, std::size_t n);
+
 struct KernelInfo {
     const char* name;
     Kernel decode;
+    SpecialFinder findSpecial;
     bool (*supported)();
 };
 
@@ -33,6 +39,7 @@ std::span<const KernelInfo> Kernels();
 const KernelInfo& ActiveKernel();
 
 std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n);
 
 class Decoder {
   public:

@@ -15,10 +15,10 @@ bool Always() {
 
 // From slow to fast: the last one that runs here is the default.
 constexpr KernelInfo kKernels[] = {
-    {"scalar", DecodeScalar, Always},
+    {"scalar", DecodeScalar, FindSpecialScalar, Always},
 #if B64PDF_X86
-    {"avx2", DecodeAvx2, CpuRunsAvx2},
-    {"avx512", DecodeAvx512, CpuRunsAvx512},
+    {"avx2", DecodeAvx2, FindSpecialScalar, CpuRunsAvx2},
+    {"avx512", DecodeAvx512, FindSpecialScalar, CpuRunsAvx512},
 #endif
 };
 
