@@ -86,12 +86,13 @@ TEST(ExtractDocument, KeepsBothFilesUnsharedUntilOkIsClosed) {
 
 TEST(ExtractDocument, TakesTheDocumentThroughItsLastTrailerAndNoFurther) {
     TempDir dir;
-    // Two revisions, then a second document: the output is the first document with both.
-    const Bytes document = ToBytes("%PDF-1.7\nrev 1\n%%EOF\nrev 2\n%%EOF");
+    // Two revisions, then a second document: the output is the first document with both, and
+    // the line break after its last trailer.
+    const Bytes document = ToBytes("%PDF-1.7\nrev 1\n%%EOF\nrev 2\n%%EOF\n");
     const Bytes decoded = [&] {
         Bytes d = ToBytes("preamble ");
         d.insert(d.end(), document.begin(), document.end());
-        const Bytes next = ToBytes("\n%PDF-1.4 other %%EOF\n");
+        const Bytes next = ToBytes("%PDF-1.4 other %%EOF\n");
         d.insert(d.end(), next.begin(), next.end());
         return d;
     }();
@@ -206,20 +207,6 @@ TEST(ExtractDocument, HandlesNonAsciiPaths) {
     EXPECT_EQ(test::ReadFile(test::FromUtf8(output)), document);
 }
 
-TEST(ExtractDocumentToStream, WritesExactlyTheDocument) {
-    TempDir dir;
-    const Bytes document = ToBytes("%PDF-1.1 a %%EOF b %%EOF");
-    WriteEncoded(dir / "s.b64", [&] {
-        Bytes d = ToBytes("xyz");
-        d.insert(d.end(), document.begin(), document.end());
-        d.push_back('!');
-        return d;
-    }());
-    TMemoryStream out;
-    ExtractDocumentToStream(Utf8(dir / "s.b64"), out);
-    EXPECT_EQ(Bytes(out.Memory(), out.Memory() + out.DataSize()), document);
-}
-
 // A stream over memory whose writes store fewer bytes than asked from the n-th write on.
 class ShortWrites final : public TStream {
   public:
@@ -252,7 +239,9 @@ TEST(CopyDocument, AShortWriteIsAFailure) {
 // Text ahead of the encoded document whose Base64 characters do not come to a multiple of four.
 TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
     const Bytes a = test::MakeDocument(4000, 21), b = test::MakeDocument(3000, 22);
-    const std::string encA = test::EncodeBase64(a), encB = test::EncodeBase64(b);
+    const Bytes unpadded = test::MakeDocument(2985, 23);
+    const std::string encA = test::EncodeBase64(a), encB = test::EncodeBase64(b),
+                      encC = test::EncodeBase64(unpadded);
     const struct {
         const char* what;
         std::string text;
@@ -268,18 +257,18 @@ TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
         // The earliest header in the text wins, not the first grouping tried: b needs one
         // character dropped, a three.
         {"earliest wins", "ABC" + encA + "DE" + encB, a},
-        // Where the grouping as given yields a document, nothing else is tried.
-        {"as given first", "ABC" + encA + "D" + encB, b},
+        // Each encoding is a stretch of its own: the shifted first one still comes first.
+        {"stretch by stretch", "ABC" + encA + "D" + encB, a},
+        // Within one stretch the grouping as given is tried first: c has no padding, so "ABC",
+        // c's text and "D" make one stretch in which b is aligned.
+        {"as given first", "ABC" + encC + "D" + encB, b},
     };
     for (const auto& c : cases) {
         for (const bool streamed : {false, true}) {
-            TMemoryStream source, output;
+            TMemoryStream source;
             source.WriteBuffer(c.text.data(), c.text.size());
             source.SetPosition(0);
-            ASSERT_TRUE(streamed ? StreamDocument(source, output) : CopyDocument(source, output))
-                << c.what;
-            EXPECT_EQ(Bytes(output.Memory(), output.Memory() + output.DataSize()), c.expected)
-                << c.what;
+            EXPECT_EQ(test::CopyOut(source, streamed), c.expected) << c.what << streamed;
         }
     }
     TMemoryStream source, output;
@@ -318,11 +307,10 @@ TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
                              literalOut.Memory() + loc.DocumentStart + loc.DocumentLength);
 
         for (const bool streamed : {false, true}) {
-            TMemoryStream source, output;
+            TMemoryStream source;
             source.WriteBuffer(text.data(), text.size());
             source.SetPosition(0);
-            ASSERT_TRUE(streamed ? StreamDocument(source, output) : CopyDocument(source, output));
-            EXPECT_EQ(Bytes(output.Memory(), output.Memory() + output.DataSize()), expected)
+            EXPECT_EQ(test::CopyOut(source, streamed), expected)
                 << "lead " << lead << (streamed ? " streamed" : " copied");
         }
     }

@@ -2,8 +2,8 @@
 
 #include <random>
 
+#include "extract/document_finder.h"
 #include "extract/locate.h"
-#include "extract/scanner.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {
@@ -26,10 +26,15 @@ TEST(LocateDocument, FindsTheDocumentByItsMarkers) {
         const char* document;
     } cases[] = {
         {"%PDF-1.4 body %%EOF", "%PDF-1.4 body %%EOF"},
-        {"junk%PDF-1 x %%EOF\njunk", "%PDF-1 x %%EOF"},
+        // The end-of-line marker right after the last trailer belongs to the document.
+        {"junk%PDF-1 x %%EOF\njunk", "%PDF-1 x %%EOF\n"},
+        {"%PDF-1 x %%EOF\r\n\r\n", "%PDF-1 x %%EOF\r\n"},
+        {"%PDF-1 x %%EOF\r\r", "%PDF-1 x %%EOF\r"},
+        {"%PDF-1 x %%EOF\n\r", "%PDF-1 x %%EOF\n"},
+        {"%PDF-1 x %%EOF \n", "%PDF-1 x %%EOF"},
         // Linearized files and incremental updates: the document runs through its last trailer.
-        {"%PDF-1 first %%EOF update %%EOF more %%EOF\n",
-         "%PDF-1 first %%EOF update %%EOF more %%EOF"},
+        {"%PDF-1 first %%EOF\nupdate %%EOF more %%EOF\n",
+         "%PDF-1 first %%EOF\nupdate %%EOF more %%EOF\n"},
         // A second document is not part of the first.
         {"%PDF-A %%EOF x %%EOF %PDF-B %%EOF", "%PDF-A %%EOF x %%EOF"},
         {"%PDF-A %%EOF%PDF-B %%EOF", "%PDF-A %%EOF"},
@@ -57,45 +62,85 @@ TEST(LocateDocument, ReportsOneBasedIndexesAndTheLength) {
     EXPECT_EQ(loc.TrailerIndex, 9);
     EXPECT_EQ(loc.DocumentStart, 2);
     EXPECT_EQ(loc.DocumentLength, 11);
+    const Bytes withLineEnd = ToBytes("ab%PDF-x%%EOF\r\nz");
+    EXPECT_EQ(LocateDocument(withLineEnd.data(), withLineEnd.size()).DocumentLength, 13);
     // Searching stops at the count given: the trailer past it is not seen.
     EXPECT_FALSE(LocateDocument(bytes.data(), 12).Found());
 }
 
-class Collect final : public ByteSink {
+// The documents a finder reports, cut to their confirmed lengths.
+class Collect final : public DocumentEvents {
   public:
-    void Put(const std::uint8_t* b, std::size_t n) override { bytes.insert(bytes.end(), b, b + n); }
-    Bytes bytes;
+    void Begin(std::uint64_t header) override {
+        EXPECT_FALSE(open_);
+        open_ = true;
+        headers.push_back(header);
+        current_.clear();
+        confirmed_ = 0;
+    }
+    void Bytes(const std::uint8_t* b, std::size_t n) override { current_.append(b, b + n); }
+    void Confirm(std::uint64_t length) override {
+        EXPECT_GE(length, confirmed_);
+        EXPECT_LE(length, current_.size());
+        confirmed_ = length;
+    }
+    void Complete() override {
+        open_ = false;
+        documents.push_back(current_.substr(0, confirmed_));
+    }
+    void CutOff() override {
+        open_ = false;
+        headers.pop_back();
+    }
+    std::vector<std::string> documents;
+    std::vector<std::uint64_t> headers;
+
+  private:
+    bool open_ = false;
+    std::string current_;
+    std::uint64_t confirmed_ = 0;
 };
 
-// Feeds `decoded` in pieces of `piece` bytes; returns what the scanner handed on, cut to its
-// result.
-std::string ScanInPieces(const Bytes& decoded, std::size_t piece, DocumentScanner& scanner) {
-    Collect sink;
-    for (std::size_t at = 0; at < decoded.size() && !scanner.Complete(); at += piece)
-        scanner.Feed(decoded.data() + at, std::min(piece, decoded.size() - at), &sink);
-    if (!scanner.Found()) return "<none>";
-    EXPECT_GE(sink.bytes.size(), scanner.Length());
-    return test::ToString(sink.bytes).substr(0, scanner.Length());
+// Every document of `text` by LocateDocument: the first, then the first of what follows it.
+std::vector<std::string> AllDocuments(const std::string& text) {
+    std::vector<std::string> all;
+    std::size_t from = 0;
+    for (;;) {
+        const Bytes bytes = ToBytes(text.substr(from));
+        const DocumentLocation loc = LocateDocument(bytes.data(), bytes.size());
+        if (!loc.Found()) return all;
+        all.push_back(text.substr(from + static_cast<std::size_t>(loc.DocumentStart),
+                                  static_cast<std::size_t>(loc.DocumentLength)));
+        from += static_cast<std::size_t>(loc.DocumentStart + loc.DocumentLength);
+    }
 }
 
-// The streaming scanner agrees with LocateDocument wherever the chunk bounds fall.
-TEST(DocumentScanner, AgreesWithLocateDocumentAcrossChunkBounds) {
+// The streaming finder agrees with LocateDocument wherever the chunk bounds fall, for the first
+// document and for all of them.
+TEST(DocumentFinder, AgreesWithLocateDocumentAcrossChunkBounds) {
     std::mt19937 rng(1234);
-    const std::vector<std::string> parts = {"%PDF-", "%%EOF", "%",    "%%", "%P",
-                                            "x",     "\n",    "%PDF", "EOF"};
+    const std::vector<std::string> parts = {"%PDF-", "%%EOF", "%",    "%%",  "%P",  "x",
+                                            "\n",    "\r",    "%PDF", "EOF", "\r\n"};
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const int n = 1 + static_cast<int>(rng() % 12);
         for (int i = 0; i < n; ++i) text += parts[rng() % parts.size()];
         const Bytes decoded = ToBytes(text);
-        const std::string expected = Document(text);
-        for (std::size_t piece = 1; piece <= decoded.size() + 1; ++piece) {
-            DocumentScanner scanner;
-            ASSERT_EQ(ScanInPieces(decoded, piece, scanner), expected)
-                << text << " in pieces of " << piece;
-            if (scanner.Found()) {
-                const DocumentLocation loc = LocateDocument(decoded.data(), decoded.size());
-                EXPECT_EQ(scanner.HeaderOffset() + 1, static_cast<std::uint64_t>(loc.HeaderIndex));
+        const std::vector<std::string> all = AllDocuments(text);
+        for (const bool everyOne : {false, true}) {
+            const std::vector<std::string> expected =
+                everyOne || all.empty() ? all : std::vector<std::string>{all[0]};
+            for (std::size_t piece = 1; piece <= decoded.size() + 1; ++piece) {
+                Collect events;
+                DocumentFinder finder(events, everyOne);
+                for (std::size_t at = 0; at < decoded.size(); at += piece)
+                    finder.Feed(decoded.data() + at, std::min(piece, decoded.size() - at));
+                finder.EndStretch();
+                ASSERT_EQ(events.documents, expected) << text << " in pieces of " << piece;
+                if (!expected.empty()) {
+                    const DocumentLocation loc = LocateDocument(decoded.data(), decoded.size());
+                    EXPECT_EQ(events.headers[0] + 1, static_cast<std::uint64_t>(loc.HeaderIndex));
+                }
             }
         }
     }

@@ -23,11 +23,10 @@ TEST(ShiftedGrouping, TheHeaderEarliestInTheTextWins) {
     // The first document is grouped with one character dropped, the second with two.
     text += test::EncodeBase64(first) + "Y" + test::EncodeBase64(second);
     for (const bool streamed : {false, true}) {
-        TMemoryStream source, output;
+        TMemoryStream source;
         source.WriteBuffer(text.data(), text.size());
         source.SetPosition(0);
-        ASSERT_TRUE(streamed ? StreamDocument(source, output) : CopyDocument(source, output));
-        EXPECT_EQ(Bytes(output.Memory(), output.Memory() + output.DataSize()), first) << streamed;
+        EXPECT_EQ(test::CopyOut(source, streamed), first) << streamed;
     }
 }
 

@@ -26,7 +26,8 @@ enum class Fault { None, RefuseRead, RefuseWrite, ShortWrite };
 // refused read or write raises as the file streams do; a short write stores half of the bytes.
 class FaultyStream final : public TStream {
   public:
-    FaultyStream(Fault fault = Fault::None, int at = 0) : fault_(fault), at_(at) {}
+    FaultyStream(Fault fault = Fault::None, int at = 0, bool pipe = false)
+        : fault_(fault), at_(at), pipe_(pipe) {}
     explicit FaultyStream(const std::string& content) {
         inner_.WriteBuffer(content.data(), content.size());
         inner_.SetPosition(0);
@@ -42,8 +43,15 @@ class FaultyStream final : public TStream {
         if (writes_ == at_ && fault_ == Fault::ShortWrite) return inner_.Write(b, n / 2);
         return inner_.Write(b, n);
     }
-    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
-    void SetSize(std::int64_t s) override { inner_.SetSize(s); }
+    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override {
+        if (pipe_) throw EStreamError("Invalid stream position");
+        return inner_.Seek(o, origin);
+    }
+    void SetSize(std::int64_t s) override {
+        if (pipe_) throw EStreamError("A pipe cannot be cut back");
+        inner_.SetSize(s);
+    }
+    bool CanCutBack() override { return !pipe_; }
 
     int Reads() const { return reads_; }
     int Writes() const { return writes_; }
@@ -52,18 +60,18 @@ class FaultyStream final : public TStream {
   private:
     Fault fault_ = Fault::None;
     int at_ = 0;
+    bool pipe_ = false;
     int reads_ = 0, writes_ = 0;
     TMemoryStream inner_;
 };
 
-using Extraction = std::function<bool(TStream&, TStream&)>;
-
+// The one extraction into an output that can be cut back, and into one that cannot.
 const struct Way {
     const char* name;
-    Extraction run;
+    bool pipe;
 } kWays[] = {
-    {"CopyDocument", CopyDocument},
-    {"StreamDocument", StreamDocument},
+    {"into a file", false},
+    {"into a pipe", true},
 };
 
 // Sources that take the extraction through each of its passes, several 1 MiB reads each.
@@ -95,10 +103,10 @@ Outcome Extract(const Way& way, const Source& source, Fault fault, int at, bool 
     Outcome o;
     const std::size_t before = LiveBlocks();
     {
-        FaultyStream in(source.text), out;
+        FaultyStream in(source.text), out(Fault::None, 0, way.pipe);
         (faultySource ? in : out).Arm(fault, at);
         try {
-            o.found = way.run(in, out);
+            o.found = CopyDocument(in, out);
             EXPECT_EQ(out.Content(), source.document) << way.name << " " << source.name;
         } catch (const Exception& e) {
             o.failure = e.Message();
@@ -173,11 +181,10 @@ TEST(StreamFaults, MemoryRefusedAtAnyAllocationFailsWithOutOfMemory) {
         SCOPED_TRACE(way.name);
         // The memory stream that takes the document grows too: its growth is refused as well.
         const int allocations = RefuseEachAllocation([&] {
-            TMemoryStream in, out;
+            TMemoryStream in;
             in.WriteBuffer(source.text.data(), source.text.size());
             in.SetPosition(0);
-            ASSERT_TRUE(way.run(in, out));
-            EXPECT_EQ(Bytes(out.Memory(), out.Memory() + out.DataSize()), source.document);
+            EXPECT_EQ(test::CopyOut(in, way.pipe), source.document);
         });
         EXPECT_GT(allocations, 4);
     }

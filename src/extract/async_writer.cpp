@@ -34,10 +34,9 @@ AsyncWriter::~AsyncWriter() {
     thread_.join();
 }
 
+// The failure stays: every later call raises it again.
 void AsyncWriter::RaiseFailure() {
-    std::exception_ptr failure = failure_;
-    failure_ = nullptr;
-    std::rethrow_exception(failure);
+    std::rethrow_exception(failure_);
 }
 
 void AsyncWriter::Put(const std::uint8_t* bytes, std::size_t count) {

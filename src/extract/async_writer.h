@@ -12,13 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "extract/scanner.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
 namespace b64pdf {
 
-class AsyncWriter final : public ByteSink {
+class AsyncWriter final {
   public:
     explicit AsyncWriter(TStream& stream);
     // Stops the thread; what has not been written by then is dropped.
@@ -27,7 +26,7 @@ class AsyncWriter final : public ByteSink {
     AsyncWriter& operator=(const AsyncWriter&) = delete;
 
     // Copies the bytes into the block being filled. Raises the failure of an earlier write.
-    void Put(const std::uint8_t* bytes, std::size_t count) override;
+    void Put(const std::uint8_t* bytes, std::size_t count);
     // Returns once every byte put has been written; raises the failure of any write.
     void Flush();
 

@@ -1,114 +1,236 @@
 #include "extract/copy.h"
 
-#include <memory>
 #include <optional>
 
-#include "EncdDecd/decoder.h"
 #include "EncdDecd/group.h"
-#include "extract/async_writer.h"
-#include "extract/scanner.h"
-#include "platform/errors.h"
-#include "platform/memory.h"
+#include "extract/document_finder.h"
+#include "extract/locate.h"
+#include "extract/source_pass.h"
+#include "extract/utf16_source.h"
 
 namespace b64pdf {
 
 namespace {
 
-// Input read per call; the decoded bytes take three quarters of it. Memory stays bounded by
-// these two blocks whatever the size of the source. At this size both stay in a core's L2 cache
-// between the read and the decoding: with 1 MiB the decoding ran at less than half the speed.
-constexpr std::size_t kChunk = 256 << 10;
+class WritingPass;
 
-struct Buffers {
-    MemoryBlock in{kChunk};
-    MemoryBlock out{base64::Decoder::OutputBound(kChunk)};
-};
-
-// Hands on only the decoded bytes at offsets [from, to).
-class RangeSink {
+// Where the group that yields decoded byte `target` of a stretch begins: its index among the
+// stretch's Base64 characters (the skipped ones counted) and its source offset. Groups yield one
+// byte, plus one for each of their last two characters that is not "=".
+class GroupLocator final : public PassListener {
   public:
-    RangeSink(TStream& stream, std::uint64_t from, std::uint64_t to)
-        : stream_(stream), from_(from), to_(to) {}
-    void Put(const std::uint8_t* bytes, std::size_t count) {
-        const std::uint64_t start = offset_, end = offset_ + count;
-        offset_ = end;
-        const std::uint64_t a = std::max(start, from_), b = std::min(end, to_);
-        if (a < b) stream_.WriteBuffer(bytes + (a - start), static_cast<std::size_t>(b - a));
-    }
-    bool Done() const { return offset_ >= to_; }
+    GroupLocator(unsigned skip, std::uint64_t target) : skip_(skip), target_(target) {}
 
-  private:
-    TStream& stream_;
-    std::uint64_t from_, to_, offset_ = 0;
-};
-
-// One decoding pass over the source from `start`, with the first `skip` Base64 characters
-// dropped. `consume` takes each run of decoded bytes and returns true to stop early.
-template <class Consume>
-void DecodePass(TStream& source, std::int64_t start, unsigned skip, Buffers& buffers,
-                Consume consume) {
-    source.SetPosition(start);
-    base64::Decoder decoder(skip);
-    for (;;) {
-        const std::size_t got = source.Read(buffers.in.Data(), kChunk);
-        if (got == 0) break;
-        if (consume(buffers.out.Data(), decoder.Update(buffers.in.Data(), got, buffers.out.Data())))
-            return;
-    }
-    consume(buffers.out.Data(), decoder.Finish(buffers.out.Data()));
-}
-
-DocumentScanner Scan(TStream& source, std::int64_t start, unsigned skip, Buffers& buffers,
-                     ByteSink* sink, bool stopWhenFound) {
-    DocumentScanner scanner;
-    DecodePass(source, start, skip, buffers, [&](const std::uint8_t* bytes, std::size_t count) {
-        scanner.Feed(bytes, count, sink);
-        return scanner.Complete() || (stopWhenFound && scanner.Found());
-    });
-    return scanner;
-}
-
-struct Alignment {
-    unsigned skip = 0;
-    DocumentScanner scanner;
-};
-
-// Index among the Base64 characters of the source of the first character of the group that
-// yields decoded byte `offset`, with the first `skip` characters dropped. Groups yield one byte
-// plus one for each of their last two characters that is not "=", so the offset alone does not
-// tell the group where "=" stands inside the text.
-std::uint64_t GroupStart(TStream& source, std::int64_t start, unsigned skip, std::uint64_t offset,
-                         Buffers& buffers) {
-    source.SetPosition(start);
-    std::uint64_t index = 0, groupStart = 0, decoded = 0;
-    unsigned inGroup = 0, yield = 1;
-    for (;;) {
-        const std::size_t got = source.Read(buffers.in.Data(), kChunk);
-        if (got == 0) return groupStart;
-        for (std::size_t i = 0; i < got; ++i) {
-            const std::uint8_t c = buffers.in.Data()[i];
+    void OnText(const std::uint8_t* text, std::size_t n, std::int64_t raw) override {
+        for (std::size_t i = 0; i < n && !stop; ++i) {
+            const std::uint8_t c = text[i];
             if (base64::kValue[c] == base64::kForeign) continue;
-            if (index++ < skip) continue;
-            if (inGroup == 0) groupStart = index - 1;
-            if (inGroup >= 2 && c != base64::kPad) ++yield;
-            if (++inGroup < 4) continue;
-            if (offset < decoded + yield) return groupStart;
-            decoded += yield;
-            inGroup = 0, yield = 1;
+            if (index_++ < skip_) continue;
+            if (inGroup_ == 0) group_ = {index_ - 1, raw + static_cast<std::int64_t>(i)};
+            if (inGroup_ >= 2 && c != base64::kPad) ++yield_;
+            if (++inGroup_ < 4) continue;
+            if (target_ < decoded_ + yield_) stop = true;
+            decoded_ += yield_;
+            inGroup_ = 0, yield_ = 1;
         }
     }
+    void OnStretchEnd(std::int64_t) override { stop = true; }
+
+    struct Place {
+        std::uint64_t index = 0;
+        std::int64_t raw = 0;
+    };
+    Place Found() const { return group_; }
+
+  private:
+    unsigned skip_;
+    std::uint64_t target_;
+    std::uint64_t index_ = 0, decoded_ = 0;
+    unsigned inGroup_ = 0, yield_ = 1;
+    Place group_;
+};
+
+// Looks for the first whole document of a stretch without writing it.
+class Probe final : public PassListener, DocumentEvents {
+  public:
+    Probe() : finder_(*this, false) {}
+    void OnDecoded(const std::uint8_t* bytes, std::size_t n) override { finder_.Feed(bytes, n); }
+    void OnStretchEnd(std::int64_t) override {
+        finder_.EndStretch();
+        stop = true;
+    }
+    std::optional<std::uint64_t> Header() const { return found_; }
+
+  private:
+    void Begin(std::uint64_t header) override { header_ = header; }
+    void Bytes(const std::uint8_t*, std::size_t) override {}
+    void Confirm(std::uint64_t) override {}
+    void Complete() override {
+        found_ = header_;
+        stop = true;
+    }
+    void CutOff() override {}
+
+    DocumentFinder finder_;
+    std::uint64_t header_ = 0;
+    std::optional<std::uint64_t> found_;
+};
+
+// Hands on decoded bytes [from, to) of a stretch, counted from a checkpoint.
+class RangeCollector final : public PassListener {
+  public:
+    RangeCollector(std::uint64_t at, std::uint64_t from, std::uint64_t to,
+                   const std::function<void(const std::uint8_t*, std::size_t)>& put)
+        : offset_(at), from_(from), to_(to), put_(put) {}
+    void OnDecoded(const std::uint8_t* bytes, std::size_t n) override {
+        const std::uint64_t start = offset_, end = offset_ + n;
+        offset_ = end;
+        const std::uint64_t a = std::max(start, from_), b = std::min(end, to_);
+        if (a < b) put_(bytes + (a - start), static_cast<std::size_t>(b - a));
+        if (end >= to_) stop = true;
+    }
+    void OnStretchEnd(std::int64_t) override { stop = true; }
+
+  private:
+    std::uint64_t offset_, from_, to_;
+    const std::function<void(const std::uint8_t*, std::size_t)>& put_;
+};
+
+// The extraction of one call: the searches in each reading mode, and the passes they make.
+class Extraction {
+  public:
+    Extraction(TextSource& text, DocumentTarget& target, Scope scope, bool wantOffsets)
+        : text_(text),
+          source_(text.Stream()),
+          target_(target),
+          scope_(scope),
+          wantOffsets_(wantOffsets) {}
+
+    void Run() {
+        const std::int64_t start = source_.Position();
+        for (const bool urlSafe : {false, true}) {
+            if (Search({true, urlSafe}, start) || Search({false, urlSafe}, start)) return;
+        }
+    }
+
+    std::size_t Written() const { return written_; }
+    const std::vector<DocumentInfo>& Found() const { return found_; }
+
+  private:
+    friend class WritingPass;
+
+    // One reading of the source in `mode`; read as one text, then its shifted groupings when the
+    // grouping as given holds no document. True when it wrote any.
+    bool Search(ReadMode mode, std::int64_t start);
+    // The grouping of [from, to) whose first whole document begins earliest, if any.
+    std::optional<unsigned> BestShift(ReadMode mode, std::int64_t from, std::int64_t to,
+                                      const SourcePass* window);
+    GroupLocator::Place Locate(ReadMode mode, std::int64_t from, unsigned skip,
+                               std::uint64_t decoded);
+    bool Enough() const { return scope_ == Scope::First && written_ > 0; }
+
+    TextSource& text_;
+    TStream& source_;
+    DocumentTarget& target_;
+    Scope scope_;
+    bool wantOffsets_;
+    std::size_t written_ = 0;
+    std::vector<DocumentInfo> found_;
+};
+
+// A pass that writes the documents it finds in grouping `skip` of [from, to). With `shifted`, a
+// stretch that holds no document as given is tried in its other three groupings.
+class WritingPass final : PassListener, DocumentTarget {
+  public:
+    WritingPass(Extraction& x, ReadMode mode, std::int64_t from, std::int64_t to, unsigned skip,
+                bool shifted)
+        : x_(x),
+          mode_(mode),
+          skip_(skip),
+          shifted_(shifted),
+          writer_(*this,
+                  [this](const Checkpoint& at, std::uint64_t a, std::uint64_t b,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& put) {
+                      RangeCollector collect(at.decoded, a, b, put);
+                      SourcePass(x_.source_, at, -1, mode_).Run(collect);
+                  }),
+          finder_(writer_, x.scope_ == Scope::All),
+          pass_(x.source_, from, to, mode, skip) {}
+
+    void Run(const SourcePass* window) {
+        if (window != nullptr)
+            pass_.UseWindow(window->Chunk(), window->ChunkRaw(), window->ChunkSize());
+        pass_.Run(*this);
+    }
+
+  private:
+    // DocumentTarget: the caller's, counting the documents and noting where each begins.
+    TStream& Open(std::size_t index) override { return x_.target_.Open(index); }
+    void Drop(std::size_t index) override { x_.target_.Drop(index); }
+    void Done(std::size_t index, std::uint64_t size) override {
+        ++x_.written_;
+        if (x_.wantOffsets_) {
+            const auto place = x_.Locate(mode_, stretchStart_, skip_, writer_.Header());
+            x_.found_.push_back({size, x_.text_.SourceOffset(place.raw)});
+        }
+        x_.target_.Done(index, size);
+    }
+
+    // PassListener
+    void OnChunk(const Checkpoint& at) override { writer_.OfferCheckpoint(at); }
+    void OnStretchStart(std::int64_t raw) override {
+        stretchStart_ = raw;
+        decoded_ = 0;
+        before_ = writer_.Count();
+    }
+    void OnDecoded(const std::uint8_t* bytes, std::size_t n) override {
+        decoded_ += n;
+        finder_.Feed(bytes, n);
+        if (x_.Enough()) stop = true;
+    }
+    void OnStretchEnd(std::int64_t raw) override {
+        finder_.EndStretch();
+        // Fewer bytes than a header and a trailer take hold no document in any grouping.
+        if (shifted_ && writer_.Count() == before_ && decoded_ >= 2 * kMarkerSize) {
+            // A short stretch lies in the chunk at hand: the other groupings read it from there.
+            const SourcePass* window = stretchStart_ >= pass_.ChunkRaw() ? &pass_ : nullptr;
+            if (const auto best = x_.BestShift(mode_, stretchStart_, raw, window))
+                WritingPass(x_, mode_, stretchStart_, raw, *best, false).Run(window);
+        }
+        if (x_.Enough()) stop = true;
+    }
+
+    Extraction& x_;
+    ReadMode mode_;
+    unsigned skip_;
+    bool shifted_;
+    DocumentWriter writer_;
+    DocumentFinder finder_;
+    SourcePass pass_;
+    std::int64_t stretchStart_ = 0;
+    std::uint64_t decoded_ = 0;
+    std::size_t before_ = 0;
+};
+
+GroupLocator::Place Extraction::Locate(ReadMode mode, std::int64_t from, unsigned skip,
+                                       std::uint64_t decoded) {
+    GroupLocator locator(skip, decoded);
+    SourcePass(source_, from, -1, mode, 0, false).Run(locator);
+    return locator.Found();
 }
 
-// Text ahead of the encoded document whose Base64 characters do not come to a multiple of four
-// shifts every group. When the grouping as given holds no document, the other three groupings
-// are tried, and the one whose header begins earliest in the Base64 text wins.
-std::optional<unsigned> ShiftedAlignment(TStream& source, std::int64_t start, Buffers& buffers) {
+std::optional<unsigned> Extraction::BestShift(ReadMode mode, std::int64_t from, std::int64_t to,
+                                              const SourcePass* window) {
     std::optional<unsigned> best;
     std::uint64_t bestIndex = UINT64_MAX;
     for (unsigned skip = 1; skip < 4; ++skip) {
-        const DocumentScanner s = Scan(source, start, skip, buffers, nullptr, true);
-        if (!s.Found()) continue;
-        const std::uint64_t index = GroupStart(source, start, skip, s.HeaderOffset(), buffers);
+        Probe probe;
+        SourcePass pass(source_, from, to, mode, skip);
+        if (window != nullptr)
+            pass.UseWindow(window->Chunk(), window->ChunkRaw(), window->ChunkSize());
+        pass.Run(probe);
+        if (!probe.Header()) continue;
+        const std::uint64_t index = Locate(mode, from, skip, *probe.Header()).index;
         if (index < bestIndex) {
             best = skip;
             bestIndex = index;
@@ -117,54 +239,60 @@ std::optional<unsigned> ShiftedAlignment(TStream& source, std::int64_t start, Bu
     return best;
 }
 
-// The grouping that yields a document and its extent, without writing anything.
-std::optional<Alignment> Locate(TStream& source, std::int64_t start, Buffers& buffers) {
-    Alignment a{0, Scan(source, start, 0, buffers, nullptr, false)};
-    if (a.scanner.Found()) return a;
-    const auto skip = ShiftedAlignment(source, start, buffers);
-    if (!skip) return std::nullopt;
-    return Alignment{*skip, Scan(source, start, *skip, buffers, nullptr, false)};
+bool Extraction::Search(ReadMode mode, std::int64_t start) {
+    const std::size_t before = written_;
+    WritingPass(*this, mode, start, -1, 0, mode.stretches).Run(nullptr);
+    if (written_ > before || mode.stretches) return written_ > before;
+    if (const auto best = BestShift(mode, start, -1, nullptr))
+        WritingPass(*this, mode, start, -1, *best, false).Run(nullptr);
+    return written_ > before;
 }
 
-// A pass that writes from the header on as it decodes; every byte is written when it returns.
-DocumentScanner WritePass(TStream& source, std::int64_t start, unsigned skip, Buffers& buffers,
-                          TStream& output) {
-    AsyncWriter sink(output);
-    DocumentScanner scanner = Scan(source, start, skip, buffers, &sink, false);
-    sink.Flush();
-    return scanner;
-}
+class SingleTarget final : public DocumentTarget {
+  public:
+    explicit SingleTarget(TStream& output) : output_(output) {}
+    TStream& Open(std::size_t) override { return output_; }
+
+  private:
+    TStream& output_;
+};
+
+class NullStream final : public TStream {
+  public:
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void*, std::size_t count) override { return count; }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+};
+
+class ListingTarget final : public DocumentTarget {
+  public:
+    TStream& Open(std::size_t) override { return null_; }
+
+  private:
+    NullStream null_;
+};
 
 }  // namespace
 
-bool CopyDocument(TStream& source, TStream& output) {
-    Buffers buffers;
-    const std::int64_t start = source.Position();
-    const std::int64_t outStart = output.Position();
-    DocumentScanner scanner = WritePass(source, start, 0, buffers, output);
-    if (!scanner.Found()) {
-        output.SetSize(outStart);
-        const auto skip = ShiftedAlignment(source, start, buffers);
-        if (!skip) return false;
-        output.SetPosition(outStart);
-        scanner = WritePass(source, start, *skip, buffers, output);
-    }
-    output.SetSize(outStart + static_cast<std::int64_t>(scanner.Length()));
-    return true;
+std::size_t ExtractDocuments(TStream& source, DocumentTarget& target, Scope scope) {
+    TextSource text(source);
+    Extraction extraction(text, target, scope, false);
+    extraction.Run();
+    return extraction.Written();
 }
 
-bool StreamDocument(TStream& source, TStream& output) {
-    Buffers buffers;
-    const std::int64_t start = source.Position();
-    const auto found = Locate(source, start, buffers);
-    if (!found) return false;
-    RangeSink sink(output, found->scanner.HeaderOffset(), found->scanner.End());
-    DecodePass(source, start, found->skip, buffers,
-               [&](const std::uint8_t* bytes, std::size_t count) {
-                   sink.Put(bytes, count);
-                   return sink.Done();
-               });
-    return true;
+bool CopyDocument(TStream& source, TStream& output) {
+    SingleTarget target(output);
+    return ExtractDocuments(source, target, Scope::First) > 0;
+}
+
+std::vector<DocumentInfo> ListDocuments(TStream& source) {
+    TextSource text(source);
+    ListingTarget target;
+    Extraction extraction(text, target, Scope::All, true);
+    extraction.Run();
+    return extraction.Found();
 }
 
 }  // namespace b64pdf

@@ -45,7 +45,7 @@ std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& 
 
 void ExtractDocumentToStream(const std::string& sourcePath, TStream& output) {
     TFileStream source(sourcePath, TFileStream::Mode::OpenRead);
-    if (!StreamDocument(source, output)) throw NoDocument(sourcePath);
+    if (!CopyDocument(source, output)) throw NoDocument(sourcePath);
 }
 
 }  // namespace b64pdf

@@ -35,7 +35,11 @@ DocumentLocation LocateDocument(const std::uint8_t* bytes, std::size_t count) {
         last = t;
     loc.TrailerIndex = static_cast<std::int64_t>(last) + 1;
     loc.DocumentStart = loc.HeaderIndex - 1;
-    loc.DocumentLength = loc.TrailerIndex + 4 - loc.DocumentStart;
+    std::size_t end = last + kMarkerSize;
+    if (end < count && bytes[end] == '\r') ++end;
+    if (end < count && bytes[end] == '\n' && (end == last + kMarkerSize || bytes[end - 1] == '\r'))
+        ++end;
+    loc.DocumentLength = static_cast<std::int64_t>(end) - loc.DocumentStart;
     return loc;
 }
 

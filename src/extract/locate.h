@@ -12,14 +12,18 @@ inline constexpr std::size_t kMarkerSize = 5;
 
 // The document runs from the first "%PDF-" through the end of the last "%%EOF" that follows the
 // first "%%EOF" after it and comes before the next "%PDF-" (later revisions and linearized
-// files end in further trailers; a second document does not belong to the first).
+// files end in further trailers; a second document does not belong to the first), and through
+// the one end-of-line marker right after that trailer (CR LF, LF or CR), which a signature's
+// byte range covers.
 struct DocumentLocation {
     std::int64_t HeaderIndex = 0;  // 1-based position of the first "%PDF-", 0 if none
     std::int64_t FirstTrailerIndex =
-        0;                            // 1-based position of the first "%%EOF" after it, 0 if none
-    std::int64_t TrailerIndex = 0;    // 1-based position of the document's last "%%EOF", 0 if none
-    std::int64_t DocumentStart = 0;   // HeaderIndex - 1
-    std::int64_t DocumentLength = 0;  // TrailerIndex + 4 - DocumentStart; 0 without a document
+        0;                           // 1-based position of the first "%%EOF" after it, 0 if none
+    std::int64_t TrailerIndex = 0;   // 1-based position of the document's last "%%EOF", 0 if none
+    std::int64_t DocumentStart = 0;  // HeaderIndex - 1
+    // TrailerIndex + 4 - DocumentStart, plus the end-of-line marker after the trailer; 0 without
+    // a document.
+    std::int64_t DocumentLength = 0;
 
     bool Found() const { return TrailerIndex != 0; }
 };

@@ -2,7 +2,7 @@
 # Real PDFs through b64pdf-cli: plain, linearized and incrementally updated, encoded by base64 in
 # the shapes that files carry (MIME lines with CRLF, 64-character lines, one line) and wrapped in
 # what comes before them in practice (mail headers, JSON, a data: URI). Each must come back as
-# the original file through its last %%EOF, byte for byte.
+# the original file, byte for byte: through its last %%EOF and the line break after it.
 #
 # usage: roundtrip.sh B64PDF_CLI
 set -euo pipefail
@@ -19,11 +19,10 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 checks=0
 
-# The file through the end of its last %%EOF: what the extraction must give back.
-through_last_eof() {
-  local offset
-  offset=$(grep -abo '%%EOF' "$1" | tail -n 1 | cut -d: -f1)
-  head -c $((offset + 5)) "$1" >"$2"
+# What the extraction must give back: the file itself, which ends in %%EOF and a line break.
+original_file() {
+  tail -c 7 "$1" | grep -q '%%EOF' || { echo "FAIL $1 does not end in a trailer"; exit 1; }
+  cp "$1" "$2"
 }
 
 # extract SOURCE EXPECTED NAME: runs the CLI on SOURCE and compares its output with EXPECTED.
@@ -53,7 +52,7 @@ cp "$pdf" "$work/original.pdf"
 
 for name in original linearized updated; do
   src="$work/$name.pdf"
-  through_last_eof "$src" "$work/$name.expected"
+  original_file "$src" "$work/$name.expected"
   b64_crlf "$src" >"$work/$name.mime.b64"
   base64 -w 64 "$src" >"$work/$name.lf64.b64"
   base64 -w 0 "$src" >"$work/$name.line.b64"

@@ -1,5 +1,8 @@
 #include "support/fixtures.h"
 
+#include "extract/copy.h"
+#include "platform/errors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -110,6 +113,30 @@ std::vector<std::string> TempDir::Files() const {
     for (const auto& e : fs::directory_iterator(path_)) names.push_back(Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::size_t PipeStream::Write(const void* buffer, std::size_t count) {
+    const auto* b = static_cast<const std::uint8_t*>(buffer);
+    content_.insert(content_.end(), b, b + count);
+    return count;
+}
+
+std::int64_t PipeStream::Seek(std::int64_t, SeekOrigin) {
+    throw EStreamError("Invalid stream position");
+}
+
+void PipeStream::SetSize(std::int64_t) {
+    throw EStreamError("A pipe cannot be cut back");
+}
+
+Bytes CopyOut(TStream& source, bool pipe) {
+    if (pipe) {
+        PipeStream out;
+        return CopyDocument(source, out) ? out.Content() : ToBytes("<none>");
+    }
+    TMemoryStream out;
+    if (!CopyDocument(source, out)) return ToBytes("<none>");
+    return Bytes(out.Memory(), out.Memory() + out.DataSize());
 }
 
 }  // namespace b64pdf::test

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/stream.h"
+
 namespace b64pdf::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -33,6 +35,23 @@ std::filesystem::path FromUtf8(std::string_view text);
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 void WriteFile(const std::filesystem::path& path, const Bytes& content);
+
+// An output like a pipe: written in order, never sought or cut back.
+class PipeStream final : public TStream {
+  public:
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t, SeekOrigin) override;
+    void SetSize(std::int64_t) override;
+    const Bytes& Content() const { return content_; }
+
+  private:
+    Bytes content_;
+};
+
+// The first document of `source` by CopyDocument, into a memory stream or a pipe; "<none>" when
+// there is none.
+Bytes CopyOut(TStream& source, bool pipe);
 
 // A fresh directory, removed with everything in it at the end of the test.
 class TempDir {

@@ -1,0 +1,232 @@
+#include "extract/text_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "EncdDecd/decoder.h"
+#include "EncdDecd/group.h"
+
+namespace b64pdf {
+
+namespace {
+
+// The longest escape read: "&#x" with six hexadecimal digits and ";".
+constexpr std::size_t kLongestEscape = 10;
+static_assert(kLongestEscape < sizeof(TextReader::State::pending));
+
+enum class Kind { NeedMore, Char, Separator, Breaker };
+
+struct Escape {
+    Kind kind;
+    std::size_t length;  // bytes of the source it takes
+    std::uint8_t c = 0;  // for Kind::Char
+};
+
+bool IsSeparator(std::uint32_t c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == 0;
+}
+
+// What a character that an escape stands for does to the text.
+Escape Classify(std::uint32_t c, std::size_t length) {
+    if (c < 0x80 && base64::kValue[c] != base64::kForeign)
+        return {Kind::Char, length, static_cast<std::uint8_t>(c)};
+    if (IsSeparator(c)) return {Kind::Separator, length};
+    return {Kind::Breaker, length};
+}
+
+int Digit(std::uint8_t c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (!hex) return -1;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A JSON string escape at p[0] == '\\'.
+Escape JsonEscape(const std::uint8_t* p, std::size_t n) {
+    if (n < 2) return {Kind::NeedMore, 0};
+    switch (p[1]) {
+        case '/':
+            return {Kind::Char, 2, '/'};
+        case 'r':
+        case 'n':
+        case 't':
+            return {Kind::Separator, 2};
+        case 'u': {
+            if (n < 6) return {Kind::NeedMore, 0};
+            std::uint32_t c = 0;
+            for (std::size_t i = 2; i < 6; ++i) {
+                const int d = Digit(p[i], true);
+                if (d < 0) return {Kind::Breaker, 2};
+                c = c << 4 | static_cast<std::uint32_t>(d);
+            }
+            return Classify(c, 6);
+        }
+        default:
+            // "\\", "\"" and the rest: the escaped character is no Base64 text.
+            return {Kind::Breaker, 2};
+    }
+}
+
+// An XML or HTML character reference at p[0] == '&': "&#" decimal ";" or "&#x" hexadecimal ";".
+Escape CharacterReference(const std::uint8_t* p, std::size_t n) {
+    if (n < 2) return {Kind::NeedMore, 0};
+    if (p[1] != '#') return {Kind::Breaker, 1};
+    if (n < 3) return {Kind::NeedMore, 0};
+    const bool hex = p[2] == 'x' || p[2] == 'X';
+    const std::size_t first = hex ? 3 : 2;
+    std::uint32_t c = 0;
+    for (std::size_t i = first; i < kLongestEscape; ++i) {
+        if (i == n) return {Kind::NeedMore, 0};
+        if (p[i] == ';') return i == first ? Escape{Kind::Breaker, 1} : Classify(c, i + 1);
+        const int d = Digit(p[i], hex);
+        if (d < 0) return {Kind::Breaker, 1};
+        c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+    }
+    return {Kind::Breaker, 1};
+}
+
+Escape ReadEscape(const std::uint8_t* p, std::size_t n) {
+    return p[0] == '\\' ? JsonEscape(p, n) : CharacterReference(p, n);
+}
+
+// Each byte value once, so that an escaped character can be handed on as text.
+constexpr std::array<std::uint8_t, 128> MakeIdentity() {
+    std::array<std::uint8_t, 128> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i);
+    return t;
+}
+constexpr std::array<std::uint8_t, 128> kIdentity = MakeIdentity();
+
+bool IsAlphabet(std::uint8_t c) {
+    return base64::kValue[c] < 64;
+}
+
+}  // namespace
+
+bool TextReader::Char(std::uint8_t c, std::int64_t raw, TextSink& sink) {
+    if (c == base64::kPad) {
+        state_.afterPad = true;
+    } else if (state_.afterPad) {
+        state_.afterPad = false;
+        if (!sink.Break(raw)) return false;
+    }
+    return sink.Text(&kIdentity[c], 1, raw);
+}
+
+bool TextReader::Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink) {
+    const base64::SpecialFinder findSpecial = base64::ActiveKernel().findSpecial;
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i + findSpecial(text + i, n - i);
+        if (j > i && state_.afterPad) {
+            // Only separators may stand between padding and the end of an encoding.
+            std::size_t a = i;
+            while (a < j && !IsAlphabet(text[a])) ++a;
+            if (a < j) {
+                state_.afterPad = false;
+                if (!sink.Break(raw + static_cast<std::int64_t>(a))) return false;
+            }
+            i = a;
+        }
+        if (j > i && !sink.Text(text + i, j - i, raw + static_cast<std::int64_t>(i))) return false;
+        if (j == n) return true;
+        const std::uint8_t c = text[j];
+        const std::int64_t at = raw + static_cast<std::int64_t>(j);
+        if (c == base64::kPad) {
+            if (!Char(c, at, sink)) return false;
+            i = j + 1;
+            continue;
+        }
+        if (c != '\\' && c != '&') {
+            if (!sink.Break(at)) return false;
+            i = j + 1;
+            continue;
+        }
+        const Escape e = ReadEscape(text + j, n - j);
+        if (e.kind == Kind::NeedMore) {
+            state_.pendingSize = static_cast<std::uint8_t>(n - j);
+            std::memcpy(state_.pending, text + j, n - j);
+            state_.pendingRaw = at;
+            return true;
+        }
+        i = j + e.length;
+        if (e.kind == Kind::Char && !Char(e.c, at, sink)) return false;
+        if (e.kind == Kind::Breaker && !sink.Break(at)) return false;
+    }
+    return true;
+}
+
+bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink) {
+    if (state_.pendingSize > 0) {
+        // Complete the escape that the last chunk cut off from the first bytes of this one.
+        std::uint8_t joined[2 * kLongestEscape];
+        const std::size_t had = state_.pendingSize;
+        const std::size_t take = std::min(n, kLongestEscape);
+        std::memcpy(joined, state_.pending, had);
+        std::memcpy(joined + had, text, take);
+        const Escape e = ReadEscape(joined, had + take);
+        if (e.kind == Kind::NeedMore) {
+            // Still short: the chunk is tiny, so the whole of it joins the pending bytes.
+            std::memcpy(state_.pending + had, text, n);
+            state_.pendingSize = static_cast<std::uint8_t>(had + n);
+            return true;
+        }
+        state_.pendingSize = 0;
+        const std::int64_t at = state_.pendingRaw;
+        if (e.kind == Kind::Char && !Char(e.c, at, sink)) return false;
+        if (e.kind == Kind::Breaker && !sink.Break(at)) return false;
+        // The escape may end inside the pending bytes (a breaker of one byte): read the rest on.
+        if (e.length < had) {
+            TextReader rest(state_);
+            std::uint8_t tail[kLongestEscape];
+            const std::size_t left = had - e.length;
+            std::memcpy(tail, joined + e.length, left);
+            if (!rest.Run(tail, left, at + static_cast<std::int64_t>(e.length), sink)) return false;
+            state_ = rest.state_;
+            if (state_.pendingSize > 0) return Read(text, n, raw, sink);
+            return Run(text, n, raw, sink);
+        }
+        const std::size_t used = e.length - had;
+        return Run(text + used, n - used, raw + static_cast<std::int64_t>(used), sink);
+    }
+    return Run(text, n, raw, sink);
+}
+
+bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
+    if (state_.pendingSize == 0) return true;
+    // An escape cut off by the end of the source is no escape: its first byte ends the stretch,
+    // and what follows it is read as text.
+    std::uint8_t rest[kLongestEscape];
+    const std::size_t left = state_.pendingSize - 1u;
+    const std::int64_t at = state_.pendingRaw;
+    std::memcpy(rest, state_.pending + 1, left);
+    state_.pendingSize = 0;
+    if (!sink.Break(at)) return false;
+    if (!Run(rest, left, at + 1, sink)) return false;
+    return Finish(raw, sink);
+}
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> MakeUrlSafeSwap() {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i);
+    const auto swap = [&t](char a, char b) {
+        t[static_cast<std::uint8_t>(a)] = static_cast<std::uint8_t>(b);
+        t[static_cast<std::uint8_t>(b)] = static_cast<std::uint8_t>(a);
+    };
+    swap('-', '+');
+    swap('_', '/');
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kUrlSafeSwap = MakeUrlSafeSwap();
+
+}  // namespace
+
+void SwapUrlSafeAlphabet(std::uint8_t* text, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) text[i] = kUrlSafeSwap[text[i]];
+}
+
+}  // namespace b64pdf

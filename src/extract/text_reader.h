@@ -1,0 +1,58 @@
+// Splits source text into the stretches of one Base64 encoding each, and reads the escapes that
+// JSON, XML and HTML put in place of characters.
+//
+// A stretch runs while the bytes between Base64 characters are what encoders put between lines
+// and characters: CR, LF, blank, tab, NUL (UTF-16 text), and the escapes of line breaks. Any other
+// byte ends it, and so does "=" padding followed by more Base64 text, where a new encoding
+// begins. Escaped characters stand for what they encode: "\/", "\u002B", "&#x2B;", "&#61;".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace b64pdf {
+
+class TextSink {
+  public:
+    // Text of the current stretch: Base64 characters and separators. `raw` is the source offset
+    // of text[0] (of the escape, for an escaped character). Returns false to stop.
+    virtual bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) = 0;
+    // The stretch ends before the source byte at `raw`. Returns false to stop.
+    virtual bool Break(std::int64_t raw) = 0;
+
+  protected:
+    ~TextSink() = default;
+};
+
+class TextReader {
+  public:
+    // Everything the reader carries from one chunk to the next: a copy restarts it there.
+    struct State {
+        std::uint8_t pending[12] = {};  // an escape that the last chunk cut off
+        std::uint8_t pendingSize = 0;
+        std::int64_t pendingRaw = 0;
+        bool afterPad = false;  // "=" seen, and since then only "=" and separators
+    };
+
+    TextReader() = default;
+    explicit TextReader(const State& state) : state_(state) {}
+    const State& Saved() const { return state_; }
+
+    // Reads the chunk text[0..n) that begins at source offset `raw`. Returns false if the sink
+    // asked to stop.
+    bool Read(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
+    // The source has ended: an escape left incomplete ends the stretch.
+    bool Finish(std::int64_t raw, TextSink& sink);
+
+  private:
+    bool Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
+    bool Char(std::uint8_t c, std::int64_t raw, TextSink& sink);
+
+    State state_{};
+};
+
+// Swaps the URL-safe alphabet's "-" and "_" with "+" and "/" in place, so that the URL-safe
+// text reads as standard Base64 and "+" and "/" become foreign bytes.
+void SwapUrlSafeAlphabet(std::uint8_t* text, std::size_t n);
+
+}  // namespace b64pdf
