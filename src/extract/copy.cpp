@@ -108,8 +108,11 @@ class Extraction {
 
     void Run() {
         const std::int64_t start = source_.Position();
-        for (const bool urlSafe : {false, true}) {
-            if (Search({true, urlSafe}, start) || Search({false, urlSafe}, start)) return;
+        // Stretches first, in either alphabet: a source read as one text finds a document that
+        // is none where characters of the other alphabet cut the text into pieces.
+        for (const bool stretches : {true, false}) {
+            for (const bool urlSafe : {false, true})
+                if (Search({stretches, urlSafe}, start)) return;
         }
     }
 

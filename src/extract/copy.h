@@ -19,8 +19,8 @@ enum class Scope { First, All };
 // The Base64 text of one document is one stretch of the source (see TextReader); the first whole
 // document is the one whose header begins first, in the grouping as given or, where no document
 // is found that way, in the stretch's other three groupings. When no stretch holds a whole
-// document, the source is read as one text, as a plain decoder would read it. When that finds
-// none either, the same again with the URL-safe alphabet.
+// document, in the standard alphabet or the URL-safe one, the source is read as one text, as a
+// plain decoder would read it, in either alphabet.
 std::size_t ExtractDocuments(TStream& source, DocumentTarget& target, Scope scope);
 
 // The first whole document into `output` at its position. Returns false, having written nothing,

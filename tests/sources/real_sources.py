@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Real PDFs that Debian ships, in the sources people hold: mails made by Python's email package
+(a text part and attachments), JSON and XML answers, text that Windows tools write. Each run of
+b64pdf-cli must give back the original PDF byte for byte, or say plainly that there is none.
+
+usage: real_sources.py B64PDF_CLI
+Exits 77 (skipped) without the PDFs of the package r-doc-pdf."""
+import base64
+import email.mime.application
+import email.mime.multipart
+import email.mime.text
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+CLI = sys.argv[1]
+MANUALS = "/usr/share/R/doc/manual"
+B64_LETTERS = re.compile(rb"[A-Za-z0-9+/=]")
+
+results = {"passed": 0, "failed": 0}
+
+
+def check(ok, name, detail=""):
+    results["passed" if ok else "failed"] += 1
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+
+
+def pdf(name):
+    with open(os.path.join(MANUALS, name), "rb") as f:
+        return f.read()
+
+
+def mail(text, attachments):
+    """A saved mail: a text part, then each (name, subtype, bytes) as a Base64 attachment."""
+    m = email.mime.multipart.MIMEMultipart()
+    m["Subject"] = "Scans"
+    m["From"] = "office@example.org"
+    m.attach(email.mime.text.MIMEText(text))
+    for name, subtype, data in attachments:
+        part = email.mime.application.MIMEApplication(data, subtype)
+        part.add_header("Content-Disposition", "attachment", filename=name)
+        m.attach(part)
+    return m.as_bytes()
+
+
+def run(work, source_name, content, *options):
+    src = os.path.join(work, source_name)
+    with open(src, "wb") as f:
+        f.write(content)
+    return subprocess.run([CLI, *options, src], capture_output=True)
+
+
+def extract(work, name, content, expected):
+    """Runs b64pdf-cli beside the source; `expected` is the document, or None for none."""
+    out = os.path.join(work, "out.pdf")
+    if os.path.exists(out):
+        os.remove(out)
+    r = run(work, "source", content, "-o", out)
+    if expected is None:
+        check(r.returncode == 1 and not os.path.exists(out), name,
+              "exit %d, output %s" % (r.returncode, os.path.exists(out)))
+        return
+    if r.returncode != 0:
+        check(False, name, r.stderr.decode(errors="replace").strip())
+        return
+    with open(out, "rb") as f:
+        got = f.read()
+    check(got == expected, name, "%d bytes, expected %d" % (len(got), len(expected)))
+
+
+def main():
+    if not os.path.isdir(MANUALS):
+        print("SKIP: needs the PDFs of the package r-doc-pdf")
+        return 77
+    faq, data, lang = pdf("R-FAQ.pdf"), pdf("R-data.pdf"), pdf("R-lang.pdf")
+    postscript = b"%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n" \
+        b"72 720 moveto (Hello) show showpage\n%%EOF\n"
+    with tempfile.TemporaryDirectory() as work:
+        # A text part and one PDF, for each remainder of the Base64 letters ahead of it.
+        remainders = {}
+        for extra in range(16):
+            m = mail("Please find the scan attached." + "x" * extra, [("scan.pdf", "pdf", faq)])
+            ahead = m[:m.index(base64.b64encode(faq[:57]))]
+            remainders.setdefault(len(B64_LETTERS.findall(ahead)) % 4, m)
+        for r, m in sorted(remainders.items()):
+            extract(work, "mail, %d letters over" % r, m, faq)
+        # Two PDFs: the first. A PDF and a PostScript file, which ends in %%EOF too.
+        extract(work, "mail with two PDFs", mail("Two.", [("a.pdf", "pdf", faq),
+                                                           ("b.pdf", "pdf", data)]), faq)
+        extract(work, "mail with a PDF and a PostScript file",
+                mail("Both.", [("a.pdf", "pdf", faq), ("b.ps", "postscript", postscript)]), faq)
+        # A cut-off PDF, then a whole one: the whole one.
+        extract(work, "mail with a cut-off PDF, then a whole one",
+                mail("Oops.", [("cut.pdf", "pdf", lang[:len(lang) // 2]),
+                               ("whole.pdf", "pdf", data)]), data)
+        extract(work, "mail with only a cut-off PDF",
+                mail("Oops.", [("cut.pdf", "pdf", lang[:len(lang) // 2])]), None)
+        # The line break after the last trailer is the document's, whichever it is.
+        body = faq[:faq.rindex(b"%%EOF") + 5]
+        for name, eol in [("CR LF", b"\r\n"), ("LF", b"\n"), ("CR", b"\r"), ("nothing", b"")]:
+            extract(work, "%%EOF then " + name, mail("Scan.", [("s.pdf", "pdf", body + eol)]),
+                    body + eol)
+        b64 = base64.b64encode(faq).decode()
+        lines = "\r\n".join(b64[i:i + 76] for i in range(0, len(b64), 76))
+        # JSON as .NET's serializer writes it ("+" escaped), and with escaped line breaks.
+        extract(work, "JSON with \\u002B", ('{"name":"scan.pdf","content":"%s"}'
+                                           % b64.replace("+", "\\u002B")).encode(), faq)
+        extract(work, "JSON with \\r\\n escapes", ('{"content":"%s"}'
+                                                  % lines.replace("\r\n", "\\r\\n")).encode(), faq)
+        extract(work, "JSON with \\/ escapes", ('{"id":4711,"content":"%s"}'
+                                               % b64.replace("/", "\\/")).encode(), faq)
+        extract(work, "XML with &#13;", ('<?xml version="1.0"?><doc><name>scan.pdf</name>'
+                                         '<data>%s</data></doc>'
+                                         % lines.replace("\r\n", "&#13;\n")).encode(), faq)
+        extract(work, "UTF-16LE with its mark", b"\xff\xfe" + lines.encode("utf-16-le"), faq)
+        extract(work, "UTF-16BE without a mark", lines.encode("utf-16-be"), faq)
+        urlsafe = base64.urlsafe_b64encode(faq).decode()
+        extract(work, "URL-safe JSON", ('{"attachmentId":"ANGjdJ8","size":%d,"data":"%s"}'
+                                        % (len(faq), urlsafe)).encode(), faq)
+
+        # Every document, and the list of them.
+        three = mail("Three.", [("a.pdf", "pdf", faq), ("b.pdf", "pdf", data),
+                                ("c.pdf", "pdf", lang)])
+        r = run(work, "three.eml", three, "--all")
+        written = r.stdout.decode().splitlines()
+        got = []
+        for path in written:
+            with open(path, "rb") as f:
+                got.append(f.read())
+        check(r.returncode == 0 and got == [faq, data, lang], "--all on three PDFs",
+              "exit %d, %d files" % (r.returncode, len(got)))
+        names = [os.path.basename(p) for p in written]
+        check(len(names) == 3 and names[1] == names[0][:-4] + "2.pdf"
+              and names[2] == names[0][:-4] + "3.pdf", "--all numbers the names", repr(names))
+        r = run(work, "three.eml", three, "--list")
+        rows = [line.split() for line in r.stdout.decode().splitlines()]
+        offsets = [three.index(base64.b64encode(d[:57])) for d in (faq, data, lang)]
+        check(r.returncode == 0 and rows == [[str(i + 1), str(len(d)), str(o)] for i, (d, o)
+                                             in enumerate(zip((faq, data, lang), offsets))],
+              "--list on three PDFs", repr(rows))
+        r = run(work, "none.txt", b"no document here", "--list")
+        check(r.returncode == 1 and r.stdout == b"", "--list without a document",
+              "exit %d" % r.returncode)
+    print("%d passed, %d failed" % (results["passed"], results["failed"]))
+    return 1 if results["failed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
