@@ -16,4 +16,6 @@ if(B64PDF_FUZZ)
     message(FATAL_ERROR "B64PDF_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Small chunks: every input meets chunk edges, and each run is cheap.
+  add_compile_definitions(B64PDF_CHUNK_SIZE=61)
 endif()

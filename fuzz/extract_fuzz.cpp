@@ -1,8 +1,10 @@
-// The extraction over memory streams, into a file and into a pipe, against the model: decode
-// everything literally, then locate the document.
+// The extraction over memory streams, into a file and into a pipe, and of every document, against
+// the model: the rules written out plainly over the whole text at once.
 //
 // Input: the source text as it stands.
+#include <memory>
 #include "extract/copy.h"
+
 #include "extract/extract.h"
 #include "model.h"
 
@@ -41,15 +43,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace b64pdf;
     using namespace b64pdf::fuzz;
     const Bytes text(data, data + size);
-    const std::optional<Bytes> expected = ExpectedDocument(text);
+    TMemoryStream source;
+    source.WriteBuffer(text.data(), text.size());
+    const std::vector<Bytes> first = ExpectedDocuments(text, false);
     for (const bool pipe : {false, true}) {
-        const char* which = pipe ? "into a pipe" : "into a file";
-        TMemoryStream source;
-        source.WriteBuffer(text.data(), text.size());
         source.SetPosition(0);
         const Bytes written = CopyOut(source, pipe);
-        Check(written == expected.value_or(Bytes{'<', 'n', 'o', 'n', 'e', '>'}),
-              "wrote other bytes than the model's document", which);
+        Check(written == (first.empty() ? Bytes{'<', 'n', 'o', 'n', 'e', '>'} : first[0]),
+              "wrote other bytes than the model's document", pipe ? "into a pipe" : "into a file");
     }
+    // Every document, each into a stream of its own.
+    struct Each final : DocumentTarget {
+        std::vector<std::unique_ptr<TMemoryStream>> outputs;
+        TStream& Open(std::size_t index) override {
+            if (index == outputs.size()) outputs.push_back(std::make_unique<TMemoryStream>());
+            Check(index + 1 == outputs.size(), "a document opened out of turn");
+            return *outputs[index];
+        }
+        void Drop(std::size_t index) override {
+            Check(outputs.at(index)->DataSize() == 0, "a cut-off document left bytes");
+            outputs.pop_back();
+        }
+    } each;
+    source.SetPosition(0);
+    const std::size_t count = ExtractDocuments(source, each, Scope::All);
+    std::vector<Bytes> written;
+    for (const auto& o : each.outputs)
+        written.emplace_back(o->Memory(), o->Memory() + o->DataSize());
+    Check(count == written.size(), "a count other than the documents written");
+    Check(written == ExpectedDocuments(text, true), "other documents than the model's, with all");
     return 0;
 }

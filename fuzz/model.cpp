@@ -53,35 +53,189 @@ std::size_t GroupStart(const Bytes& text, std::size_t offset) {
     Fail("a document offset lies past the decoded bytes");
 }
 
-struct Candidate {
-    Bytes document;
-    std::size_t headerChar;
-};
+// The documents of decoded bytes: the first by LocateDocument, then the first of what follows.
+std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* firstHeader) {
+    std::vector<Bytes> found;
+    std::size_t from = 0;
+    while (from <= decoded.size()) {
+        const DocumentLocation loc = LocateDocument(decoded.data() + from, decoded.size() - from);
+        if (!loc.Found()) break;
+        const auto start = from + static_cast<std::size_t>(loc.DocumentStart);
+        const auto length = static_cast<std::size_t>(loc.DocumentLength);
+        Check(start + length <= decoded.size(), "LocateDocument points past the decoded bytes");
+        if (found.empty() && firstHeader) *firstHeader = start;
+        found.emplace_back(decoded.begin() + static_cast<std::ptrdiff_t>(start),
+                           decoded.begin() + static_cast<std::ptrdiff_t>(start + length));
+        if (!all) break;
+        from = start + length;
+    }
+    return found;
+}
 
-std::optional<Candidate> DocumentWithSkip(const Bytes& text, unsigned skip) {
-    const Bytes shifted = DropBase64Chars(text.data(), text.size(), skip);
-    const Bytes decoded = LiteralDecode(shifted);
-    const DocumentLocation loc = LocateDocument(decoded.data(), decoded.size());
-    if (!loc.Found()) return std::nullopt;
-    const auto start = static_cast<std::size_t>(loc.DocumentStart);
-    const auto length = static_cast<std::size_t>(loc.DocumentLength);
-    Check(start + length <= decoded.size(), "LocateDocument points past the decoded bytes");
-    return Candidate{Bytes(decoded.begin() + static_cast<std::ptrdiff_t>(start),
-                           decoded.begin() + static_cast<std::ptrdiff_t>(start + length)),
-                     skip + GroupStart(shifted, start)};
+// The documents of one text: the grouping as given, else the one whose first document begins
+// earliest among the Base64 characters.
+std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all) {
+    auto given = DocumentsIn(LiteralDecode(text), all, nullptr);
+    if (!given.empty()) return given;
+    std::vector<Bytes> best;
+    std::size_t bestIndex = SIZE_MAX;
+    for (unsigned skip = 1; skip < 4; ++skip) {
+        const Bytes shifted = DropBase64Chars(text.data(), text.size(), skip);
+        std::size_t header = 0;
+        auto found = DocumentsIn(LiteralDecode(shifted), all, &header);
+        if (found.empty()) continue;
+        const std::size_t index = skip + GroupStart(shifted, header);
+        if (index < bestIndex) best = std::move(found), bestIndex = index;
+    }
+    return best;
+}
+
+bool IsSeparator(std::uint32_t c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == 0;
+}
+
+int HexDigit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The escape at text[i] ("\" or "&"): what it stands for (-1 for no character: it ends the
+// stretch) and how many bytes it takes; `length` 0 when it is no escape at all.
+int Unescape(const Bytes& text, std::size_t i, std::size_t& length) {
+    const auto at = [&](std::size_t k) { return i + k < text.size() ? text[i + k] : -1; };
+    length = 0;
+    if (text[i] == '\\') {
+        if (i + 1 >= text.size()) return -1;
+        length = 2;
+        switch (at(1)) {
+            case '/':
+                return '/';
+            case 'r':
+                return '\r';
+            case 'n':
+                return '\n';
+            case 't':
+                return '\t';
+            case 'u': {
+                // Cut off by the end of the text: no escape.
+                if (i + 6 > text.size()) return length = 1, -1;
+                int c = 0;
+                for (std::size_t k = 2; k < 6; ++k) {
+                    const int d = at(k) < 0 ? -1 : HexDigit(static_cast<std::uint8_t>(at(k)));
+                    if (d < 0) return -1;
+                    c = c * 16 + d;
+                }
+                length = 6;
+                return c < 0x80 ? c : -1;
+            }
+            default:
+                return -1;
+        }
+    }
+    // "&#" digits ";" or "&#x" hex digits ";", at most ten bytes in all.
+    if (at(1) != '#') return -1;
+    const bool hex = at(2) == 'x' || at(2) == 'X';
+    std::size_t k = hex ? 3 : 2;
+    long c = 0;
+    for (; k < 10 && at(k) >= 0 && at(k) != ';'; ++k) {
+        const int d = HexDigit(static_cast<std::uint8_t>(at(k)));
+        if (d < 0 || (!hex && d > 9)) return -1;
+        c = c * (hex ? 16 : 10) + d;
+    }
+    if (k == 10 || at(k) != ';' || k == (hex ? 3u : 2u)) return -1;
+    length = k + 1;
+    return c < 0x80 ? static_cast<int>(c) : -1;
+}
+
+// The stretches of `text`: their Base64 characters, escapes read.
+std::vector<Bytes> Stretches(const Bytes& text) {
+    std::vector<Bytes> all(1);
+    bool afterPad = false;
+    const auto end = [&] {
+        if (!all.back().empty()) all.emplace_back();
+        afterPad = false;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        int c = text[i];
+        std::size_t length = 1;
+        if (c == '\\' || c == '&') {
+            c = Unescape(text, i, length);
+            if (length == 0) length = 1;
+        }
+        i += length;
+        if (c >= 0 && IsSeparator(static_cast<std::uint32_t>(c))) continue;
+        if (c < 0 || !IsBase64Char(static_cast<std::uint8_t>(c))) {
+            end();
+            continue;
+        }
+        if (c != '=' && afterPad) end();
+        if (c == '=') afterPad = true;
+        all.back().push_back(static_cast<std::uint8_t>(c));
+    }
+    return all;
+}
+
+// UTF-16 text, told by its mark or by a NUL in every other one of its first 512 bytes, as one
+// byte a character; any other text as it is.
+Bytes AsText(const Bytes& text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), 512);
+    std::size_t bom = 0;
+    int high = -1;
+    if (n >= 2 && text[0] == 0xFF && text[1] == 0xFE) bom = 2, high = 1;
+    if (n >= 2 && text[0] == 0xFE && text[1] == 0xFF) bom = 2, high = 0;
+    if (high < 0 && n >= 16) {
+        std::size_t zeroEven = 0, zeroOdd = 0;
+        for (std::size_t i = 0; i + 1 < n; i += 2)
+            zeroEven += text[i] == 0, zeroOdd += text[i + 1] == 0;
+        const std::size_t units = n / 2;
+        if (zeroOdd * 10 >= units * 9 && zeroEven * 10 <= units) high = 1;
+        if (zeroEven * 10 >= units * 9 && zeroOdd * 10 <= units) high = 0;
+    }
+    if (high < 0) return text;
+    Bytes chars;
+    for (std::size_t i = bom; i + 1 < text.size(); i += 2) {
+        const std::uint8_t h = text[i + static_cast<std::size_t>(high)];
+        const std::uint8_t l = text[i + 1 - static_cast<std::size_t>(high)];
+        chars.push_back(h == 0 && l < 0x80 ? l : 0x80);
+    }
+    return chars;
+}
+
+Bytes UrlSafe(Bytes text) {
+    for (auto& b : text) {
+        if (b == '-')
+            b = '+';
+        else if (b == '+')
+            b = '-';
+        else if (b == '_')
+            b = '/';
+        else if (b == '/')
+            b = '_';
+    }
+    return text;
 }
 
 }  // namespace
 
-std::optional<Bytes> ExpectedDocument(const Bytes& text) {
-    if (auto given = DocumentWithSkip(text, 0)) return given->document;
-    std::optional<Candidate> best;
-    for (unsigned skip = 1; skip < 4; ++skip) {
-        auto c = DocumentWithSkip(text, skip);
-        if (c && (!best || c->headerChar < best->headerChar)) best = std::move(c);
+std::vector<Bytes> ExpectedDocuments(const Bytes& source, bool all) {
+    const Bytes text = AsText(source);
+    const Bytes texts[2] = {text, UrlSafe(text)};
+    for (const Bytes& t : texts) {
+        std::vector<Bytes> found;
+        for (const Bytes& stretch : Stretches(t)) {
+            auto docs = DocumentsOfText(stretch, all);
+            found.insert(found.end(), docs.begin(), docs.end());
+            if (!all && !found.empty()) return {found[0]};
+        }
+        if (!found.empty()) return found;
     }
-    if (!best) return std::nullopt;
-    return best->document;
+    for (const Bytes& t : texts) {
+        auto found = DocumentsOfText(t, all);
+        if (!found.empty()) return found;
+    }
+    return {};
 }
 
 }  // namespace b64pdf::fuzz

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "check.h"
 
@@ -15,9 +16,11 @@ Bytes DropBase64Chars(const std::uint8_t* text, std::size_t size, unsigned skip)
 // The literal block algorithm over memory streams.
 Bytes LiteralDecode(const Bytes& text);
 
-// The document of `text`: its bytes decoded as given, located by LocateDocument; when they hold
-// none, the decoding with the first one, two or three Base64 characters dropped whose document
-// header begins earliest in the text. Nothing when no grouping yields a document.
-std::optional<Bytes> ExpectedDocument(const Bytes& text);
+// The documents of `text`, the first whole one or all of them, by the rules written out plainly
+// over the whole text at once: UTF-16 text read as its characters; the stretches of one encoding
+// each, escapes read; in each stretch the documents of the grouping as given, else those of the
+// grouping whose first document begins earliest; when no stretch holds one (in the standard
+// alphabet, then in the URL-safe one), the whole text read as one, in the same way.
+std::vector<Bytes> ExpectedDocuments(const Bytes& text, bool all);
 
 }  // namespace b64pdf::fuzz

@@ -218,6 +218,7 @@ class ShortWrites final : public TStream {
     }
     std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
     void SetSize(std::int64_t s) override { inner_.SetSize(s); }
+    bool CanCutBack() override { return true; }
 
   private:
     int okWrites_;

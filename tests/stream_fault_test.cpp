@@ -143,7 +143,8 @@ TEST(StreamFaults, AWriteRefusedOrCutShortAtAnyChunkFails) {
             SCOPED_TRACE(std::string(way.name) + " " + source.name);
             int writes = 0;
             ASSERT_TRUE(Extract(way, source, Fault::None, 0, false, nullptr, &writes).found);
-            ASSERT_GT(writes, 2);
+            // Into a pipe the document is held until its trailer shows: it goes in one write.
+            ASSERT_GT(writes, way.pipe ? 0 : 2);
             for (int at = 1; at <= writes; ++at) {
                 const Outcome refused = Extract(way, source, Fault::RefuseWrite, at, false);
                 EXPECT_EQ(refused.failure, kWriteRefused) << "write " << at;

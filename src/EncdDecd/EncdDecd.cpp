@@ -2,7 +2,7 @@
 
 #include "EncdDecd/decoder.h"
 #include "EncdDecd/group.h"
-#include "platform/memory.h"
+#include "extract/source_pass.h"
 
 namespace b64pdf {
 
@@ -17,23 +17,20 @@ constexpr std::array<std::int32_t, 128> MakeDecodeTable() {
     t[0] = 61;
     return t;
 }
-// Large reads keep the stream calls few; the block stays small enough for any process.
-constexpr std::size_t kChunk = 256 * 1024;
-
 }  // namespace
 
 const std::array<std::int32_t, 128> Base64DecodeTable = MakeDecodeTable();
 
 void Base64DecodeStream(TStream& input, TStream& output) {
-    MemoryBlock in(kChunk);
-    MemoryBlock out(base64::Decoder::OutputBound(kChunk));
-    base64::Decoder decoder;
-    for (;;) {
-        const std::size_t got = input.Read(in.Data(), in.Size());
-        if (got == 0) break;
-        output.WriteBuffer(out.Data(), decoder.Update(in.Data(), got, out.Data()));
-    }
-    output.WriteBuffer(out.Data(), decoder.Finish(out.Data()));
+    // The whole input as one text, read a chunk at a time like the extraction reads it.
+    struct Writer final : PassListener {
+        explicit Writer(TStream& to) : to_(to) {}
+        void OnDecoded(const std::uint8_t* bytes, std::size_t n) override {
+            to_.WriteBuffer(bytes, n);
+        }
+        TStream& to_;
+    } writer(output);
+    SourcePass(input, input.Position(), -1, ReadMode{false, false}, 0).Run(writer);
 }
 
 }  // namespace b64pdf

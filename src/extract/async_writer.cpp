@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "extract/chunk.h"
 #include "platform/errors.h"
 
 namespace b64pdf {
@@ -11,10 +12,13 @@ namespace b64pdf {
 namespace {
 // Three blocks: one filling, one queued, one being written.
 constexpr std::size_t kBlocks = 3;
-constexpr std::size_t kBlockSize = 256 << 10;
+constexpr std::size_t kBlockSize = kChunk;
 }  // namespace
 
-AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {
+AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {}
+
+// The thread and its blocks, once the document has outgrown the direct writes.
+void AsyncWriter::Start() {
     for (std::size_t i = 0; i < kBlocks; ++i)
         blocks_.push_back(std::make_unique<MemoryBlock>(kBlockSize));
     for (std::size_t i = 1; i < kBlocks; ++i) free_.push_back(i);
@@ -26,6 +30,7 @@ AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {
 }
 
 AsyncWriter::~AsyncWriter() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -40,6 +45,12 @@ void AsyncWriter::RaiseFailure() {
 }
 
 void AsyncWriter::Put(const std::uint8_t* bytes, std::size_t count) {
+    if (direct_ < kDirectBytes) {
+        stream_.WriteBuffer(bytes, count);
+        direct_ += count;
+        if (direct_ >= kDirectBytes) Start();
+        return;
+    }
     while (count > 0) {
         const std::size_t n = std::min(count, kBlockSize - fill_);
         std::memcpy(blocks_[current_]->Data() + fill_, bytes, n);
@@ -64,6 +75,7 @@ void AsyncWriter::Submit() {
 }
 
 void AsyncWriter::Flush() {
+    if (!thread_.joinable()) return;
     if (fill_ > 0) Submit();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });

@@ -1,5 +1,6 @@
 // Writes a stream on a thread of its own, so that writing the document overlaps reading and
-// decoding the source on the other core.
+// decoding the source on the other core. The first kDirectBytes go straight to the stream: a
+// small document is not worth a thread.
 #pragma once
 
 #include <condition_variable>
@@ -19,6 +20,8 @@ namespace b64pdf {
 
 class AsyncWriter final {
   public:
+    static constexpr std::size_t kDirectBytes = 1 << 20;
+
     explicit AsyncWriter(TStream& stream);
     // Stops the thread; what has not been written by then is dropped.
     ~AsyncWriter();
@@ -37,6 +40,7 @@ class AsyncWriter final {
     };
 
     void Submit();
+    void Start();
     void RaiseFailure();
     void Run();
 
@@ -44,6 +48,7 @@ class AsyncWriter final {
     std::vector<std::unique_ptr<MemoryBlock>> blocks_;
     std::size_t current_ = 0;  // the block being filled, owned by the caller's thread
     std::size_t fill_ = 0;
+    std::uint64_t direct_ = 0;  // bytes written straight to the stream
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -168,15 +168,15 @@ class WritingPass final : PassListener, DocumentTarget {
 
   private:
     // DocumentTarget: the caller's, counting the documents and noting where each begins.
-    TStream& Open(std::size_t index) override { return x_.target_.Open(index); }
-    void Drop(std::size_t index) override { x_.target_.Drop(index); }
-    void Done(std::size_t index, std::uint64_t size) override {
-        ++x_.written_;
+    // The writer counts the documents of this pass; the caller's index counts them all.
+    TStream& Open(std::size_t) override { return x_.target_.Open(x_.written_); }
+    void Drop(std::size_t) override { x_.target_.Drop(x_.written_); }
+    void Done(std::size_t, std::uint64_t size) override {
         if (x_.wantOffsets_) {
             const auto place = x_.Locate(mode_, stretchStart_, skip_, writer_.Header());
             x_.found_.push_back({size, x_.text_.SourceOffset(place.raw)});
         }
-        x_.target_.Done(index, size);
+        x_.target_.Done(x_.written_++, size);
     }
 
     // PassListener
@@ -193,8 +193,9 @@ class WritingPass final : PassListener, DocumentTarget {
     }
     void OnStretchEnd(std::int64_t raw) override {
         finder_.EndStretch();
-        // Fewer bytes than a header and a trailer take hold no document in any grouping.
-        if (shifted_ && writer_.Count() == before_ && decoded_ >= 2 * kMarkerSize) {
+        // A stretch that decodes to fewer bytes than a header and a trailer take holds no
+        // document in any grouping ("=" at its end may give another grouping a byte or two more).
+        if (shifted_ && writer_.Count() == before_ && decoded_ + 2 >= 2 * kMarkerSize) {
             // A short stretch lies in the chunk at hand: the other groupings read it from there.
             const SourcePass* window = stretchStart_ >= pass_.ChunkRaw() ? &pass_ : nullptr;
             if (const auto best = x_.BestShift(mode_, stretchStart_, raw, window))
