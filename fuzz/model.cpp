@@ -53,6 +53,34 @@ std::size_t GroupStart(const Bytes& text, std::size_t offset) {
     Fail("a document offset lies past the decoded bytes");
 }
 
+// The Base64 characters of `text` in groups of four, each decoded by itself: "=" counts 64 in the
+// arithmetic, and each "=" in the third or fourth place takes the last byte off the group's three.
+// A short last group decodes as if completed with "=", a single character to nothing.
+Bytes PlainDecode(const Bytes& text) {
+    Bytes chars;
+    for (const std::uint8_t b : text)
+        if (IsBase64Char(b)) chars.push_back(b);
+    if (chars.size() % 4 == 1) chars.pop_back();
+    while (chars.size() % 4 != 0) chars.push_back('=');
+    const auto value = [](std::uint8_t c) -> std::uint32_t {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        return c == '+' ? 62 : c == '/' ? 63 : 64;
+    };
+    Bytes out;
+    for (std::size_t g = 0; g < chars.size(); g += 4) {
+        const std::uint32_t v0 = value(chars[g]), v1 = value(chars[g + 1]),
+                            v2 = value(chars[g + 2]), v3 = value(chars[g + 3]);
+        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(v0 << 2 | v1 >> 4),
+                                       static_cast<std::uint8_t>(v1 << 4 | v2 >> 2),
+                                       static_cast<std::uint8_t>(v2 << 6 | v3)};
+        const std::size_t count = 1 + (chars[g + 2] != '=') + (chars[g + 3] != '=');
+        out.insert(out.end(), bytes, bytes + count);
+    }
+    return out;
+}
+
 // The documents of decoded bytes: the first by LocateDocument, then the first of what follows.
 std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* firstHeader) {
     std::vector<Bytes> found;
@@ -75,14 +103,14 @@ std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* firs
 // The documents of one text: the grouping as given, else the one whose first document begins
 // earliest among the Base64 characters.
 std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all) {
-    auto given = DocumentsIn(LiteralDecode(text), all, nullptr);
+    auto given = DocumentsIn(PlainDecode(text), all, nullptr);
     if (!given.empty()) return given;
     std::vector<Bytes> best;
     std::size_t bestIndex = SIZE_MAX;
     for (unsigned skip = 1; skip < 4; ++skip) {
         const Bytes shifted = DropBase64Chars(text.data(), text.size(), skip);
         std::size_t header = 0;
-        auto found = DocumentsIn(LiteralDecode(shifted), all, &header);
+        auto found = DocumentsIn(PlainDecode(shifted), all, &header);
         if (found.empty()) continue;
         const std::size_t index = skip + GroupStart(shifted, header);
         if (index < bestIndex) best = std::move(found), bestIndex = index;
