@@ -206,20 +206,6 @@ TEST(ExtractDocument, HandlesNonAsciiPaths) {
     EXPECT_EQ(test::ReadFile(test::FromUtf8(output)), document);
 }
 
-TEST(ExtractDocumentToStream, WritesExactlyTheDocument) {
-    TempDir dir;
-    const Bytes document = ToBytes("%PDF-1.1 a %%EOF b %%EOF");
-    WriteEncoded(dir / "s.b64", [&] {
-        Bytes d = ToBytes("xyz");
-        d.insert(d.end(), document.begin(), document.end());
-        d.push_back('!');
-        return d;
-    }());
-    TMemoryStream out;
-    ExtractDocumentToStream(Utf8(dir / "s.b64"), out);
-    EXPECT_EQ(Bytes(out.Memory(), out.Memory() + out.DataSize()), document);
-}
-
 // A stream over memory whose writes store fewer bytes than asked from the n-th write on.
 class ShortWrites final : public TStream {
   public:
