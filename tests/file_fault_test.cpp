@@ -36,6 +36,7 @@ using test::Bytes;
 using test::TempDir;
 using test::ToBytes;
 using test::Utf8;
+using test::WriteEncoded;
 
 using test::CanOpen;
 using test::kHeld;
@@ -50,10 +51,6 @@ std::string CreateFailure(const fs::path& path, int code) {
 }
 std::string NoDocument(const fs::path& source) {
     return "No PDF document found in \"" + ExpandFileName(Utf8(source)) + "\"";
-}
-
-void WriteEncoded(const fs::path& path, const Bytes& document) {
-    test::WriteFile(path, test::WrapLines(test::EncodeBase64(document), 76, "\r\n"));
 }
 
 // The source as it was: its bytes, and its modification time, first set a day back so that

@@ -139,6 +139,8 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions)
     if (handle_->h == INVALID_HANDLE_VALUE)
         throw EFCreateError(FileErrorMessage("Cannot create file", path, static_cast<int>(error)));
     handle_->disk = IsDisk(handle_->h);
+    // A device such as NUL "creates" anew at every open: only a file on a disk is made here.
+    created_ = created_ && handle_->disk;
 }
 
 TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
