@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli/options.h"
@@ -45,6 +46,23 @@ TEST(Cli, ExtractsEachFileAndPrintsWhereItWent) {
     EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(second)), b);
     EXPECT_EQ(Utf8(test::FromUtf8(second).parent_path()), Utf8(dir.Path()));
+}
+
+// A FILE typed with "/" (as a Unix-style shell on Windows passes it): the output lands beside
+// the source, not in a file named after the directory.
+TEST(Cli, APathTypedWithSlashesGetsItsOutputBesideTheSource) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 5);
+    test::WriteFile(dir / "scan.b64", test::EncodeBase64(a));
+    std::string typed = Utf8(dir / "scan.b64");
+    std::replace(typed.begin(), typed.end(), '\\', '/');
+    const Result r = RunCli({typed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    const fs::path output = test::FromUtf8(r.out.substr(0, r.out.size() - 1));
+    EXPECT_TRUE(fs::equivalent(output.parent_path(), dir.Path())) << r.out;
+    EXPECT_EQ(test::ReadFile(output), a);
+    EXPECT_EQ(dir.Files().size(), 2u);
 }
 
 TEST(Cli, GoesOnAfterAFailureAndExitsWithOne) {
