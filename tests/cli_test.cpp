@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli/options.h"
@@ -17,18 +18,16 @@ using test::Utf8;
 struct Result {
     int status;
     std::string out, err;
-    Bytes document;
 };
 
 Result RunCli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    TMemoryStream document;
-    cli::Io io{out, err, document};
+    std::ostringstream err;
+    TMemoryStream out;
+    cli::Io io{out, err};
     Result r;
     r.status = cli::Run(args, io);
-    r.out = out.str();
+    r.out.assign(out.Memory(), out.Memory() + out.DataSize());
     r.err = err.str();
-    r.document.assign(document.Memory(), document.Memory() + document.DataSize());
     return r;
 }
 
@@ -47,6 +46,23 @@ TEST(Cli, ExtractsEachFileAndPrintsWhereItWent) {
     EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(second)), b);
     EXPECT_EQ(Utf8(test::FromUtf8(second).parent_path()), Utf8(dir.Path()));
+}
+
+// A FILE typed with "/" (as a Unix-style shell on Windows passes it): the output lands beside
+// the source, not in a file named after the directory.
+TEST(Cli, APathTypedWithSlashesGetsItsOutputBesideTheSource) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 5);
+    test::WriteFile(dir / "scan.b64", test::EncodeBase64(a));
+    std::string typed = Utf8(dir / "scan.b64");
+    std::replace(typed.begin(), typed.end(), '\\', '/');
+    const Result r = RunCli({typed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    const fs::path output = test::FromUtf8(r.out.substr(0, r.out.size() - 1));
+    EXPECT_TRUE(fs::equivalent(output.parent_path(), dir.Path())) << r.out;
+    EXPECT_EQ(test::ReadFile(output), a);
+    EXPECT_EQ(dir.Files().size(), 2u);
 }
 
 TEST(Cli, GoesOnAfterAFailureAndExitsWithOne) {
@@ -69,20 +85,26 @@ TEST(Cli, OutputOptionWritesToThePathGivenOrToStandardOutput) {
     const Bytes a = test::MakeDocument(3000, 4);
     test::WriteFile(dir / "a.b64", test::EncodeBase64(a));
     const std::string target = Utf8(dir / "chosen.pdf");
+    // The user named the path: nothing is printed.
     Result r = RunCli({"-o", target, Utf8(dir / "a.b64")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, target + "\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::ReadFile(dir / "chosen.pdf"), a);
 
     r = RunCli({"--output=-", Utf8(dir / "a.b64")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.document, a);
+    EXPECT_EQ(test::ToBytes(r.out), a);
 }
 
 TEST(Cli, UsageErrorsExitWithTwo) {
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"--bogus", "x"}, {"-o"}, {"-o", "out.pdf", "a", "b"}, {"-o", "", "a"}}) {
+             {},
+             {"--bogus", "x"},
+             {"-o"},
+             {"-o", "out.pdf", "a", "b"},
+             {"-o", "", "a"},
+             {"-"},  // standard input has no directory to write beside
+         }) {
         const Result r = RunCli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("b64pdf-cli: ", 0), 0u) << r.err;

@@ -18,33 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::CanOpen;
+using test::FailureOf;
 using test::kHeld;
 using test::kNoDirectory;
 using test::kNotFound;
 using test::TempDir;
 using test::ToBytes;
 using test::Utf8;
+using test::WriteEncoded;
 
 const ShowMessageFn kNoBox = [](const std::string&) {};
-
-// Writes `document` as MIME Base64 (76 characters and CRLF a line) to `path`.
-void WriteEncoded(const fs::path& path, const Bytes& document, const std::string& before = "",
-                  const std::string& after = "") {
-    test::WriteFile(path,
-                    before + test::WrapLines(test::EncodeBase64(document), 76, "\r\n") + after);
-}
-
-template <class E, class F>
-std::string FailureOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    } catch (const Exception& e) {
-        return "wrong kind: " + e.Message();
-    }
-    return "no failure";
-}
 
 TEST(ExtractDocument, WritesTheDocumentBesideTheSourceUnderAStampedName) {
     TempDir dir;

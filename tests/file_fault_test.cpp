@@ -36,6 +36,7 @@ using test::Bytes;
 using test::TempDir;
 using test::ToBytes;
 using test::Utf8;
+using test::WriteEncoded;
 
 using test::CanOpen;
 using test::kHeld;
@@ -50,10 +51,6 @@ std::string CreateFailure(const fs::path& path, int code) {
 }
 std::string NoDocument(const fs::path& source) {
     return "No PDF document found in \"" + ExpandFileName(Utf8(source)) + "\"";
-}
-
-void WriteEncoded(const fs::path& path, const Bytes& document) {
-    test::WriteFile(path, test::WrapLines(test::EncodeBase64(document), 76, "\r\n"));
 }
 
 // The source as it was: its bytes, and its modification time, first set a day back so that
@@ -97,17 +94,13 @@ Attempt Fails(const std::function<void(const ShowMessageFn&)>& extract) {
 }
 
 // What a failed extraction left at the output path.
-enum class Remains { Nothing, Empty, Untouched, Part, TheSource };
+enum class Remains { Nothing, Untouched, Part, TheSource };
 
 void ExpectRemains(const fs::path& output, Remains remains, const Bytes& document) {
     switch (remains) {
         case Remains::Nothing:
             EXPECT_FALSE(fs::exists(output));
             return;
-        case Remains::Empty:
-            ASSERT_TRUE(fs::exists(output));
-            EXPECT_EQ(fs::file_size(output), 0u);
-            break;
         case Remains::Untouched:
             EXPECT_EQ(test::ReadFile(output), ToBytes("keep me"));
             break;
@@ -166,16 +159,19 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
         {"output is the source", [&] { return Fails<EFCreateError>(to(source)); },
          CreateFailure(source, kHeld), Remains::TheSource},
     };
-    // Memory refused at each allocation the extraction makes.
+    // Memory refused at each allocation the extraction makes: a file the run created goes
+    // again, a file that was there keeps its bytes.
     for (unsigned n = 1; n <= 2; ++n)
-        rows.push_back({"out of memory",
-                        [&, n] {
-                            FailAllocationAfter(n);
-                            Attempt a = Fails<EOutOfMemory>(to(output));
-                            FailAllocationAfter(0);
-                            return a;
-                        },
-                        "Out of memory", Remains::Empty});
+        for (const bool existing : {false, true})
+            rows.push_back({existing ? "out of memory, a file there" : "out of memory",
+                            [&, n, existing] {
+                                if (existing) test::WriteFile(output, "keep me");
+                                FailAllocationAfter(n);
+                                Attempt a = Fails<EOutOfMemory>(to(output));
+                                FailAllocationAfter(0);
+                                return a;
+                            },
+                            "Out of memory", existing ? Remains::Untouched : Remains::Nothing});
 #ifndef _WIN32
     // POSIX: a file size limit cuts the output short, as a full disk would.
     rows.push_back(
@@ -361,18 +357,22 @@ TEST(FileFaultsPosix, ADirectoryTheUserMayNotWriteGetsNoOutput) {
 }
 
 // Linux: a read that the system refuses. Reading /proc/self/mem at offset 0, where nothing is
-// mapped, fails with EIO: the failure is a read error, not the end of the data, and the output
-// stays behind, empty.
+// mapped, fails with EIO: the failure is a read error, not the end of the data. An output file
+// that the run created goes again; one that was there keeps its bytes.
 TEST(FileFaultsPosix, AReadTheSystemRefusesIsAReadError) {
     if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem on this system";
     TempDir dir;
     const fs::path output = dir / "mem.pdf";
-    const Attempt a = Fails<EReadError>([&](const ShowMessageFn& show) {
-        ExtractDocumentTo("/proc/self/mem", Utf8(output), show);
-    });
-    EXPECT_EQ(a.failure, "Cannot read file \"/proc/self/mem\". " + SysErrorMessage(EIO));
-    EXPECT_FALSE(a.okShown);
-    ExpectRemains(output, Remains::Empty, {});
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file there" : "no file there");
+        if (existing) test::WriteFile(output, "keep me");
+        const Attempt a = Fails<EReadError>([&](const ShowMessageFn& show) {
+            ExtractDocumentTo("/proc/self/mem", Utf8(output), show);
+        });
+        EXPECT_EQ(a.failure, "Cannot read file \"/proc/self/mem\". " + SysErrorMessage(EIO));
+        EXPECT_FALSE(a.okShown);
+        ExpectRemains(output, existing ? Remains::Untouched : Remains::Nothing, {});
+    }
 }
 
 // POSIX: a full disk, a small file system that scripts/test.sh mounts and names in

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "platform/signals.h"
 #include "platform/stream.h"
 
 #ifdef _WIN32
@@ -20,7 +21,8 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
 #endif
-    const auto document = b64pdf::StandardOutputStream();
-    b64pdf::cli::Io io{std::cout, std::cerr, *document};
+    b64pdf::RemoveUnfinishedOutputOnSignals();
+    const auto out = b64pdf::StandardOutputStream();
+    b64pdf::cli::Io io{*out, std::cerr};
     return b64pdf::cli::Run(args, io);
 }

@@ -4,6 +4,7 @@
 
 #include "extract/extract.h"
 #include "platform/errors.h"
+#include "platform/path.h"
 
 namespace b64pdf::cli {
 
@@ -15,10 +16,10 @@ constexpr const char* kUsage =
     "Usage: b64pdf-cli [-o PATH] FILE...\n"
     "Recovers the PDF document held as Base64 text in each FILE (a mail part, an API\n"
     "response, a database dump) and writes it beside FILE as NAME_hh_nn_ss_zzz_.pdf,\n"
-    "printing the path written.\n"
+    "printing the path written. FILE \"-\" is standard input (with -o only).\n"
     "\n"
-    "  -o, --output PATH  write the document to PATH instead (one FILE only);\n"
-    "                     \"-\" writes it to standard output\n"
+    "  -o, --output PATH  write the document to PATH instead (one FILE only), printing\n"
+    "                     nothing; \"-\" writes it to standard output\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -73,26 +74,38 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
         error = "-o needs a PATH";
         return std::nullopt;
     }
+    if (!o.output && o.files.front() == kStandardStream) {
+        error = "standard input (\"-\") needs -o PATH: it has no directory to write beside";
+        return std::nullopt;
+    }
     return o;
 }
 
+void Print(TStream& out, const std::string& text) {
+    out.WriteBuffer(text.data(), text.size());
+}
+
+void Report(Io& io, const std::string& message) {
+    io.err << kName << ": " << message << '\n' << std::flush;
+}
+
 // Extracts one file; returns false after reporting its failure.
-bool ExtractOne(const std::string& file, const std::optional<std::string>& output, Io& io) {
+bool ExtractOne(const std::string& file, const std::optional<std::string>& output,
+                OutputNames& taken, Io& io) {
     const ShowMessageFn quiet = [](const std::string&) {};
     try {
-        if (!output) {
-            io.out << ExtractDocument(file, quiet) << '\n' << std::flush;
-        } else if (*output == "-") {
-            ExtractDocumentToStream(file, io.document);
-        } else {
+        if (output && *output == "-") {
+            ExtractDocumentTo(file, io.out, quiet);
+        } else if (output) {
             ExtractDocumentTo(file, *output, quiet);
-            io.out << *output << '\n' << std::flush;
+        } else {
+            Print(io.out, ExtractDocument(NativeFileName(file), quiet, &taken) + "\n");
         }
         return true;
     } catch (const EAbort&) {
         return false;
     } catch (const Exception& e) {
-        io.err << kName << ": " << DisplayText(e.Message()) << '\n' << std::flush;
+        Report(io, DisplayText(e.Message()));
         return false;
     }
 }
@@ -106,16 +119,20 @@ int Run(const std::vector<std::string>& args, Io& io) {
         io.err << kName << ": " << error << "\nTry 'b64pdf-cli --help' for more information.\n";
         return 2;
     }
-    if (options->help) {
-        io.out << kUsage;
-        return 0;
+    if (options->help || options->version) {
+        try {
+            Print(io.out, options->help ? std::string(kUsage)
+                                        : std::string(kName) + " " + B64PDF_VERSION + "\n");
+            return 0;
+        } catch (const Exception& e) {
+            Report(io, DisplayText(e.Message()));
+            return 1;
+        }
     }
-    if (options->version) {
-        io.out << kName << ' ' << B64PDF_VERSION << '\n';
-        return 0;
-    }
+    OutputNames taken;
     bool allOk = true;
-    for (const auto& file : options->files) allOk = ExtractOne(file, options->output, io) && allOk;
+    for (const auto& file : options->files)
+        allOk = ExtractOne(file, options->output, taken, io) && allOk;
     return allOk ? 0 : 1;
 }
 

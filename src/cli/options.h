@@ -10,9 +10,8 @@
 namespace b64pdf::cli {
 
 struct Io {
-    std::ostream& out;  // the paths written, one a line
+    TStream& out;       // standard output: the paths written, one a line, or the document of "-o -"
     std::ostream& err;  // failures and usage
-    TStream& document;  // where "-o -" sends the document
 };
 
 // Runs the command line `args` (without the program's name). Exit status: 0 when every file gave

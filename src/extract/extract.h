@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/stream.h"
 
@@ -11,18 +13,31 @@ namespace b64pdf {
 // Shows a message to the user and returns once they have seen it ("ok" after a success).
 using ShowMessageFn = std::function<void(const std::string&)>;
 
+// The full paths of the outputs that one run has named so far: a later source of the same run
+// never gets one of them.
+using OutputNames = std::set<std::string>;
+
 // Decodes the file at `sourcePath`, writes its document beside it under the time-stamped name of
 // MakeOutputFileName, shows "ok" while both files are still open and shared with nobody, and
-// returns the output's path. Raises EFOpenError, EFCreateError, EReadError, EWriteError,
-// EOutOfMemory or ENoDocument; with ENoDocument no output file remains.
-std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage);
+// returns the output's path. A link at that name is not followed: it fails the creation. With
+// `taken`, the clock is read again until the name is none of those, and the name is added.
+// Raises EFOpenError, EFCreateError, EReadError, EWriteError, EOutOfMemory or ENoDocument.
+//
+// What remains at the output's path after a failure: a file that was there keeps its bytes
+// unless the document's writing had begun; a file that the command created is removed (while
+// still held) when it holds nothing, and keeps the part written before a failed write.
+std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage,
+                            OutputNames* taken = nullptr);
 
-// The same with the output's path given.
+// The same with the output's path given; a link there is followed.
 void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputPath,
                        const ShowMessageFn& showMessage);
 
-// The same into a stream that cannot be cut back, such as standard output: the document's extent
-// is found first, then exactly its bytes are written.
-void ExtractDocumentToStream(const std::string& sourcePath, TStream& output);
+// The same into a stream that the caller holds, such as standard output.
+void ExtractDocumentTo(const std::string& sourcePath, TStream& output,
+                       const ShowMessageFn& showMessage);
+
+// As a source path: standard input.
+inline constexpr std::string_view kStandardStream = "-";
 
 }  // namespace b64pdf

@@ -26,6 +26,8 @@ class TStream {
     virtual void SetSize(std::int64_t size) = 0;
     // Whether SetSize can take back bytes once written: false for a pipe, a terminal or a device.
     virtual bool CanCutBack() { return false; }
+    // Whether Seek can go back to bytes already read: false for a pipe, a FIFO or a terminal.
+    virtual bool CanSeek() { return true; }
 
     std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
     void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
@@ -35,32 +37,95 @@ class TStream {
     void WriteBuffer(const void* buffer, std::size_t count);
 };
 
-// A file opened for reading, or created for reading and writing; shared with nobody while open.
+// The access rights that a new file takes: on POSIX the permission bits (the umask still
+// applies); Windows gives a new file its directory's defaults and ignores them.
+struct TFilePermissions {
+    unsigned bits = 0666;
+};
+
+// A file opened for reading, or opened (created when missing) for writing; shared with nobody
+// while open.
 class TFileStream final : public TStream {
   public:
-    enum class Mode { OpenRead, Create };
+    enum class Mode {
+        OpenRead,
+        // Opens the file at the path, or creates it when there is none. A file that is there
+        // keeps its bytes: SetSize empties it. A link at the path is followed.
+        Create,
+        // The same, but a symbolic link (on Windows any reparse point) at the path is refused,
+        // leaving the link and its target as they were.
+        CreateNoLink,
+    };
 
-    // Raises EFOpenError (OpenRead) or EFCreateError (Create) with the system's reason.
-    TFileStream(const std::string& path, Mode mode);
+    // Raises EFOpenError (OpenRead) or EFCreateError (the create modes) with the system's
+    // reason. A file created takes `permissions`.
+    TFileStream(const std::string& path, Mode mode, TFilePermissions permissions = {});
     ~TFileStream() override;
+
+    // An anonymous temporary file in the system's temporary directory, for reading and writing,
+    // gone once closed (and gone with the process). Raises EFCreateError.
+    static std::unique_ptr<TFileStream> CreateTemporary();
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
+    // Both only for a regular file (not a device, a pipe, a FIFO or a terminal).
     bool CanCutBack() override;
+    bool CanSeek() override;
 
     const std::string& FileName() const { return path_; }
+    // Whether this open made the file (a create mode found nothing at the path).
+    bool Created() const { return created_; }
+    TFilePermissions Permissions() const;
+
+    // Removes the file from its directory while this stream still holds it, so that only this
+    // file goes and never one that another program has put at its name since. True when gone
+    // (on Windows: marked, and gone when the stream closes).
+    bool RemoveWhileHeld();
 
     struct Handle;
+    const Handle& SystemHandle() const { return *handle_; }
 
   private:
+    TFileStream(std::string path, std::unique_ptr<Handle> handle);
+
     std::string path_;
     std::unique_ptr<Handle> handle_;
+    bool created_ = false;
 };
 
-// A stream on a handle the process already has, such as standard output. Not owned: never closed.
+// Streams on the handles the process was given. Not owned: never closed. Standard output cannot
+// be cut back; a failed write raises EWriteError "Cannot write to standard output. <reason>",
+// a failed read of standard input EReadError "Cannot read from standard input. <reason>".
 std::unique_ptr<TStream> StandardOutputStream();
+std::unique_ptr<TStream> StandardInputStream();
+
+// A stream that cannot seek (a pipe, a FIFO, standard input), read once, with every byte read
+// also kept in an anonymous temporary file: reading may go back to any place already read, and
+// memory does not grow with the input. Never written.
+class TSpoolStream final : public TStream {
+  public:
+    // Raises EFCreateError when the temporary file cannot be made.
+    explicit TSpoolStream(std::unique_ptr<TStream> input);
+    ~TSpoolStream() override;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    void SetSize(std::int64_t size) override;
+
+  private:
+    // Reads from the input on to `target` bytes kept (or its end); the count kept then.
+    std::int64_t SpoolTo(std::int64_t target);
+    std::size_t ReadInput(std::uint8_t* buffer, std::size_t count);
+
+    std::unique_ptr<TStream> input_;
+    std::unique_ptr<TFileStream> kept_;
+    std::int64_t keptSize_ = 0;
+    std::int64_t position_ = 0;
+    bool inputEnded_ = false;
+};
 
 // One contiguous, growable block with a size and a position.
 class TMemoryStream final : public TStream {

@@ -33,4 +33,9 @@ bool CanOpen(const std::filesystem::path& path) {
     }
 }
 
+void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
+                  const std::string& before, const std::string& after) {
+    WriteFile(path, before + WrapLines(EncodeBase64(document), 76, "\r\n") + after);
+}
+
 }  // namespace b64pdf::test

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include "platform/errors.h"
+#include "support/fixtures.h"
 
 namespace b64pdf::test {
 
@@ -15,5 +19,22 @@ extern const int kIsDirectory;
 
 // Opening `path` for reading works (true) or is refused because another holds it (false).
 bool CanOpen(const std::filesystem::path& path);
+
+// `document` as MIME Base64 (76 characters and CRLF a line) between `before` and `after`.
+void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
+                  const std::string& before = "", const std::string& after = "");
+
+// The message of the failure of kind E that `f` raises, or what went otherwise.
+template <class E, class F>
+std::string FailureOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message();
+    } catch (const Exception& e) {
+        return "wrong kind: " + e.Message();
+    }
+    return "no failure";
+}
 
 }  // namespace b64pdf::test

@@ -46,8 +46,8 @@ std::string ExpandFileName(const std::string& path) {
     return result;
 }
 
-bool DeleteFileAt(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+std::string NativeFileName(const std::string& path) {
+    return path;
 }
 
 }  // namespace b64pdf

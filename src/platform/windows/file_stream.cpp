@@ -1,25 +1,31 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/errors.h"
-#include "platform/stream.h"
 #include "platform/sys_error.h"
+#include "platform/windows/file_handle.h"
 #include "platform/windows/utf16.h"
 
 namespace b64pdf {
-
-struct TFileStream::Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~Handle() {
-        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    }
-};
 
 namespace {
 
 // ReadFile and WriteFile move at most 4 GiB - 1 a call; keep well under it.
 constexpr DWORD kMaxTransfer = 1u << 30;
 
-std::size_t ReadHandle(HANDLE h, void* buffer, std::size_t count, const std::string& path) {
+// What a failed read or write reports: "Cannot read file "<full path>". <reason>" for a file,
+// "Cannot write to standard output. <reason>" for a standard stream (no path).
+struct Failure {
+    const char* what;
+    const std::string* path;
+    std::string Message(DWORD code) const {
+        if (path != nullptr) return FileErrorMessage(what, *path, static_cast<int>(code));
+        return std::string(what) + ". " + SysErrorMessage(static_cast<int>(code));
+    }
+};
+
+std::size_t ReadHandle(HANDLE h, void* buffer, std::size_t count, const Failure& failure) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -29,7 +35,7 @@ std::size_t ReadHandle(HANDLE h, void* buffer, std::size_t count, const std::str
         if (!::ReadFile(h, p + done, ask, &got, nullptr)) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-            throw EReadError(FileErrorMessage("Cannot read file", path, static_cast<int>(error)));
+            throw EReadError(failure.Message(error));
         }
         if (got == 0) break;
         done += got;
@@ -37,18 +43,18 @@ std::size_t ReadHandle(HANDLE h, void* buffer, std::size_t count, const std::str
     return done;
 }
 
-std::size_t WriteHandle(HANDLE h, const void* buffer, std::size_t count, const std::string& path) {
+std::size_t WriteHandle(HANDLE h, const void* buffer, std::size_t count, const Failure& failure) {
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const DWORD ask =
             count - done > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(count - done);
         DWORD put = 0;
-        if (!::WriteFile(h, p + done, ask, &put, nullptr) || put == 0) {
-            const DWORD error =
-                put == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : ::GetLastError();
-            throw EWriteError(FileErrorMessage("Cannot write file", path, static_cast<int>(error)));
-        }
+        if (!::WriteFile(h, p + done, ask, &put, nullptr))
+            throw EWriteError(failure.Message(::GetLastError()));
+        // A write that succeeds yet stores nothing leaves no error code of its own: what
+        // GetLastError holds then is an earlier call's.
+        if (put == 0) throw EWriteError(failure.Message(ERROR_DISK_FULL));
         done += put;
     }
     return done;
@@ -66,9 +72,56 @@ std::int64_t SeekHandle(HANDLE h, std::int64_t offset, SeekOrigin origin) {
     return result.QuadPart;
 }
 
+bool IsDisk(HANDLE h) {
+    return ::GetFileType(h) == FILE_TYPE_DISK;
+}
+
+bool IsReparsePoint(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileInformationByHandle(h, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool MarkForDeletion(HANDLE h) {
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// Opens the file at `path` for an output, creating it when there is none; `created` tells which.
+// An existing file is opened as it is, never emptied. Returns the handle, or
+// INVALID_HANDLE_VALUE with the error code in `error`.
+HANDLE OpenOutput(const std::wstring& path, bool followLinks, bool& created, DWORD& error) {
+    const DWORD noLink = followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
+    // The file can vanish between the two opens, or appear: take the new state a few times.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // DELETE access, to remove a file made here through its handle (RemoveWhileHeld).
+        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | noLink, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            created = true;
+            return h;
+        }
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return h;
+        h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | noLink, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            created = false;
+            if (followLinks || !IsReparsePoint(h)) return h;
+            ::CloseHandle(h);
+            error = ERROR_CANT_RESOLVE_FILENAME;
+            return INVALID_HANDLE_VALUE;
+        }
+        error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, Mode mode)
+TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions)
     : path_(path), handle_(std::make_unique<Handle>()) {
     const std::wstring wide = Utf8ToWide(path);
     // Shared with nobody (share mode 0) for as long as the stream is open.
@@ -78,23 +131,56 @@ TFileStream::TFileStream(const std::string& path, Mode mode)
         if (handle_->h == INVALID_HANDLE_VALUE)
             throw EFOpenError(
                 FileErrorMessage("Cannot open file", path, static_cast<int>(::GetLastError())));
+        handle_->disk = IsDisk(handle_->h);
         return;
     }
-    handle_->h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = ERROR_SUCCESS;
+    handle_->h = OpenOutput(wide, mode == Mode::Create, created_, error);
     if (handle_->h == INVALID_HANDLE_VALUE)
-        throw EFCreateError(
-            FileErrorMessage("Cannot create file", path, static_cast<int>(::GetLastError())));
+        throw EFCreateError(FileErrorMessage("Cannot create file", path, static_cast<int>(error)));
+    handle_->disk = IsDisk(handle_->h);
+    // A device such as NUL "creates" anew at every open: only a file on a disk is made here.
+    created_ = created_ && handle_->disk;
 }
+
+TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
 
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
+    std::vector<wchar_t> directory(MAX_PATH + 1);
+    const DWORD n = ::GetTempPathW(static_cast<DWORD>(directory.size()), directory.data());
+    const std::wstring dir(directory.data(), n > 0 && n < directory.size() ? n : 0);
+    std::vector<wchar_t> name(MAX_PATH + 1);
+    auto handle = std::make_unique<Handle>();
+    DWORD error = ERROR_SUCCESS;
+    if (::GetTempFileNameW(dir.c_str(), L"b64", 0, name.data()) == 0) {
+        error = ::GetLastError();
+    } else {
+        // Gone when closed, and kept in the cache rather than written out where it can be.
+        handle->h = ::CreateFileW(name.data(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle->h == INVALID_HANDLE_VALUE) {
+            error = ::GetLastError();
+            ::DeleteFileW(name.data());
+        }
+    }
+    const std::string dirUtf8 = WideToUtf8(dir);
+    if (handle->h == INVALID_HANDLE_VALUE)
+        throw EFCreateError(
+            FileErrorMessage("Cannot create file", dirUtf8, static_cast<int>(error)));
+    handle->disk = true;
+    return std::unique_ptr<TFileStream>(new TFileStream(dirUtf8, std::move(handle)));
+}
+
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadHandle(handle_->h, buffer, count, path_);
+    return ReadHandle(handle_->h, buffer, count, {"Cannot read file", &path_});
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteHandle(handle_->h, buffer, count, path_);
+    return WriteHandle(handle_->h, buffer, count, {"Cannot write file", &path_});
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -111,27 +197,58 @@ void TFileStream::SetSize(std::int64_t size) {
 }
 
 bool TFileStream::CanCutBack() {
-    return true;
+    return handle_->disk;
+}
+
+bool TFileStream::CanSeek() {
+    return handle_->disk;
+}
+
+TFilePermissions TFileStream::Permissions() const {
+    return {};
+}
+
+bool TFileStream::RemoveWhileHeld() {
+    // Only a file this stream created was opened with DELETE access; it goes at the close.
+    return created_ && MarkForDeletion(handle_->h);
 }
 
 namespace {
 
-class StandardOutput final : public TStream {
+// A stream on a handle the process was given; never closed here.
+class StandardStream final : public TStream {
   public:
-    std::size_t Read(void*, std::size_t) override { return 0; }
+    StandardStream(DWORD which, const char* readFailure, const char* writeFailure)
+        : which_(which), read_{readFailure, nullptr}, write_{writeFailure, nullptr} {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        return ReadHandle(::GetStdHandle(which_), buffer, count, read_);
+    }
     std::size_t Write(const void* buffer, std::size_t count) override {
-        return WriteHandle(::GetStdHandle(STD_OUTPUT_HANDLE), buffer, count, "-");
+        return WriteHandle(::GetStdHandle(which_), buffer, count, write_);
     }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-        return SeekHandle(::GetStdHandle(STD_OUTPUT_HANDLE), offset, origin);
+        return SeekHandle(::GetStdHandle(which_), offset, origin);
     }
-    void SetSize(std::int64_t) override { throw EStreamError("Standard output cannot be resized"); }
+    void SetSize(std::int64_t) override {
+        throw EWriteError(write_.Message(ERROR_INVALID_FUNCTION));
+    }
+    bool CanSeek() override { return IsDisk(::GetStdHandle(which_)); }
+
+  private:
+    DWORD which_;
+    Failure read_, write_;
 };
 
 }  // namespace
 
 std::unique_ptr<TStream> StandardOutputStream() {
-    return std::make_unique<StandardOutput>();
+    return std::make_unique<StandardStream>(STD_OUTPUT_HANDLE, "Cannot read from standard output",
+                                            "Cannot write to standard output");
+}
+
+std::unique_ptr<TStream> StandardInputStream() {
+    return std::make_unique<StandardStream>(STD_INPUT_HANDLE, "Cannot read from standard input",
+                                            "Cannot write to standard input");
 }
 
 }  // namespace b64pdf

@@ -22,8 +22,8 @@ std::string ExpandFileName(const std::string& path) {
     }
 }
 
-bool DeleteFileAt(const std::string& path) {
-    return ::DeleteFileW(Utf8ToWide(path).c_str()) != 0;
+std::string NativeFileName(const std::string& path) {
+    return ExpandFileName(path);
 }
 
 }  // namespace b64pdf

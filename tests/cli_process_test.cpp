@@ -1,0 +1,320 @@
+// b64pdf-cli as a process, with the standard streams, devices, FIFOs and signals a shell gives
+// it (POSIX): what it writes where, what it prints, and what stays on disk.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/fixtures.h"
+
+namespace b64pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+using test::ToBytes;
+using test::Utf8;
+
+std::string EncodedMail(const Bytes& document) {
+    return "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           test::WrapLines(test::EncodeBase64(document), 76, "\r\n");
+}
+
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string ReadAll(int fd) {
+    std::string all;
+    char buffer[64 << 10];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+    return all;
+}
+
+// A running b64pdf-cli. Standard input, output and error are pipes of the test unless a
+// descriptor is given; `ignored` is a signal that the child starts with ignored.
+class Cli {
+  public:
+    struct Setup {
+        int in = -1, out = -1;
+        int ignored = 0;
+    };
+    Cli(const std::vector<std::string>& args, Setup setup) {
+        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
+        const bool piped = pipe(err) == 0 && (setup.in >= 0 || pipe(in) == 0) &&
+                           (setup.out >= 0 || pipe(out) == 0);
+        EXPECT_TRUE(piped);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(setup.in >= 0 ? setup.in : in[0], STDIN_FILENO);
+            dup2(setup.out >= 0 ? setup.out : out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+                if (fd > STDERR_FILENO) close(fd);
+            if (setup.ignored != 0) signal(setup.ignored, SIG_IGN);
+            std::vector<char*> argv{const_cast<char*>(B64PDF_CLI_PATH)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(B64PDF_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        err_ = err[0];
+        if (setup.in < 0) {
+            close(in[0]);
+            in_ = in[1];
+        }
+        if (setup.out < 0) {
+            close(out[1]);
+            out_ = out[0];
+            reader_ = std::thread([this] { printed_ = ReadAll(out_); });
+        }
+    }
+    ~Cli() {
+        CloseInput();
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+
+    void Feed(std::string_view text) { WriteAll(in_, text); }
+    void CloseInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+    }
+    void Signal(int signal) { kill(pid_, signal); }
+
+    // Waits for the end: the wait status; then Out() and Err() hold what was printed.
+    int Wait() {
+        CloseInput();
+        said_ = ReadAll(err_);
+        close(err_);
+        if (reader_.joinable()) reader_.join();
+        if (out_ >= 0) close(out_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return status;
+    }
+    const std::string& Out() const { return printed_; }
+    const std::string& Err() const { return said_; }
+
+  private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    std::thread reader_;
+    std::string printed_, said_;
+    bool waited_ = false;
+};
+
+bool ExitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+// A FIFO's other end, opened on a thread of its own: opening blocks until b64pdf-cli opens its
+// end. `Finish` joins it, and frees it should the program never have opened the FIFO.
+class FifoEnd {
+  public:
+    FifoEnd(fs::path path, bool writer, std::string toWrite = "")
+        : path_(std::move(path)), writer_(writer) {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+        thread_ = std::thread([this, toWrite] {
+            const int fd = open(path_.c_str(), writer_ ? O_WRONLY : O_RDONLY);
+            if (fd < 0) return;
+            if (writer_) {
+                WriteAll(fd, toWrite);
+            } else {
+                got_ = ReadAll(fd);
+            }
+            close(fd);
+        });
+    }
+    ~FifoEnd() { Finish(); }
+    const std::string& Finish() {
+        if (!thread_.joinable()) return got_;
+        // Open the other side once, without blocking, so that a thread still waiting goes on.
+        const int fd = open(path_.c_str(), (writer_ ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+        thread_.join();
+        if (fd >= 0) close(fd);
+        return got_;
+    }
+
+  private:
+    fs::path path_;
+    bool writer_;
+    std::thread thread_;
+    std::string got_;
+};
+
+class CliProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::WriteFile(source_, EncodedMail(document_));
+        test::WriteFile(dir_ / "nodoc.txt", "Dear reader, no attachment here.\r\n");
+    }
+    std::vector<std::string> Pdfs() const {
+        std::vector<std::string> pdfs;
+        for (const auto& name : dir_.Files())
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdfs.push_back(name);
+        return pdfs;
+    }
+
+    TempDir dir_;
+    const Bytes document_ = test::MakeDocument(300 << 10, 91);
+    const fs::path source_ = dir_ / "scan.eml";
+};
+
+// Outputs that cannot be cut back or seeked: a device, a pipe behind /dev/stdout, a file behind
+// /dev/stdout, a FIFO. Each gets exactly the document, and with -o nothing is printed.
+TEST_F(CliProcess, OutputsThatCannotBeCutBackGetExactlyTheDocument) {
+    {
+        SCOPED_TRACE("-o /dev/null");
+        Cli cli({"-o", "/dev/null", Utf8(source_)}, {});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(cli.Out(), "");
+        EXPECT_EQ(cli.Err(), "");
+    }
+    {
+        SCOPED_TRACE("-o /dev/stdout into a pipe");
+        Cli cli({"-o", "/dev/stdout", Utf8(source_)}, {});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(ToBytes(cli.Out()), document_);
+    }
+    {
+        SCOPED_TRACE("-o /dev/stdout into a file");
+        const fs::path file = dir_ / "redirected.pdf";
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Cli cli({"-o", "/dev/stdout", Utf8(source_)}, {.out = fd});
+        close(fd);
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(test::ReadFile(file), document_);
+    }
+    {
+        SCOPED_TRACE("-o FIFO");
+        FifoEnd reader(dir_ / "out.fifo", false);
+        Cli cli({"-o", Utf8(dir_ / "out.fifo"), Utf8(source_)}, {});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(ToBytes(reader.Finish()), document_);
+        EXPECT_EQ(cli.Out(), "");
+    }
+}
+
+// "-", /dev/stdin and a FIFO as FILE: read once through, the document written; "-" beside
+// nothing is a usage error.
+TEST_F(CliProcess, StandardInputAndFifosAreSources) {
+    const std::string mail = EncodedMail(document_);
+    for (const char* source : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(source);
+        const fs::path output = dir_ / "from-stdin.pdf";
+        Cli cli({"-o", Utf8(output), source}, {});
+        cli.Feed(mail);
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(cli.Out(), "");
+        EXPECT_EQ(test::ReadFile(output), document_);
+        fs::remove(output);
+    }
+    {
+        SCOPED_TRACE("a FIFO, beside it");
+        FifoEnd writer(dir_ / "mail.fifo", true, mail);
+        Cli cli({Utf8(dir_ / "mail.fifo")}, {});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        writer.Finish();
+        ASSERT_EQ(Pdfs().size(), 1u);
+        EXPECT_EQ(cli.Out(), Utf8(dir_ / Pdfs()[0]) + "\n");
+        EXPECT_EQ(test::ReadFile(dir_ / Pdfs()[0]), document_);
+    }
+    {
+        SCOPED_TRACE("- without -o");
+        Cli cli({"-"}, {});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 2));
+        EXPECT_EQ(cli.Err().rfind("b64pdf-cli: ", 0), 0u) << cli.Err();
+    }
+}
+
+// A standard output that takes nothing (/dev/full): the document's write fails naming standard
+// output, and so does the printing of the output's path; both exit with 1.
+TEST_F(CliProcess, AStandardOutputThatTakesNothingIsAFailure) {
+    const std::string full =
+        "b64pdf-cli: Cannot write to standard output. No space left on device.\n";
+    {
+        SCOPED_TRACE("-o -");
+        const int fd = open("/dev/full", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        Cli cli({"-o", "-", Utf8(source_)}, {.out = fd});
+        close(fd);
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 1));
+        EXPECT_EQ(cli.Err(), full);
+    }
+    {
+        SCOPED_TRACE("the path printed");
+        const int fd = open("/dev/full", O_WRONLY);
+        Cli cli({Utf8(source_)}, {.out = fd});
+        close(fd);
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 1));
+        EXPECT_EQ(cli.Err(), full);
+        // The document itself was written whole: it stays.
+        ASSERT_EQ(Pdfs().size(), 1u);
+        EXPECT_EQ(test::ReadFile(dir_ / Pdfs()[0]), document_);
+    }
+}
+
+// Waits until `path` exists: the run has created its output.
+bool AppearsSoon(const fs::path& path) {
+    for (int i = 0; i < 500 && !fs::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(path);
+}
+
+// A signal in the middle of a run removes the output the run created, and the process ends as
+// the signal ends it; an output that was there before stays. A signal the caller ignored stays
+// ignored, and the run completes.
+TEST_F(CliProcess, SignalsRemoveAnOutputTheRunCreatedAndEndTheProcess) {
+    const std::string mail = EncodedMail(document_);
+    const std::string half = mail.substr(0, mail.size() / 2);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", a file there" : ""));
+            const fs::path output = dir_ / "interrupted.pdf";
+            if (existing) test::WriteFile(output, "keep me");
+            Cli cli({"-o", Utf8(output), "-"}, {});
+            cli.Feed(half);
+            ASSERT_TRUE(AppearsSoon(output));
+            // Give the run time to read and write what it was fed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cli.Signal(signal);
+            const int status = cli.Wait();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(fs::exists(output), existing);
+            fs::remove(output);
+        }
+    }
+    {
+        SCOPED_TRACE("SIGHUP ignored by the caller");
+        const fs::path output = dir_ / "completed.pdf";
+        Cli cli({"-o", Utf8(output), "-"}, {.ignored = SIGHUP});
+        cli.Feed(half);
+        ASSERT_TRUE(AppearsSoon(output));
+        cli.Signal(SIGHUP);
+        cli.Feed(mail.substr(half.size()));
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(test::ReadFile(output), document_);
+    }
+}
+
+}  // namespace
+}  // namespace b64pdf
+
+#endif  // !_WIN32
