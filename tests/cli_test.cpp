@@ -104,12 +104,50 @@ TEST(Cli, UsageErrorsExitWithTwo) {
              {"-o", "out.pdf", "a", "b"},
              {"-o", "", "a"},
              {"-"},  // standard input has no directory to write beside
+             {"--all", "-o", "out.pdf", "a"},
+             {"--list", "-"},
+             {"-a", "-l", "a"},
          }) {
         const Result r = RunCli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("b64pdf-cli: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// Every document of a source, and the list of them, in the order of the source.
+TEST(Cli, AllAndList) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 6), b = test::MakeDocument(5000, 7);
+    const std::string encA = test::EncodeBase64(a), encB = test::EncodeBase64(b);
+    const std::string text = "--sep\r\n\r\n" + encA + "\r\n--sep\r\n\r\n" + encB + "\r\n--sep--";
+    test::WriteFile(dir / "two.eml", text);
+
+    Result r = RunCli({"--list", Utf8(dir / "two.eml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 " + std::to_string(a.size()) + " " + std::to_string(text.find(encA)) +
+                         "\n2 " + std::to_string(b.size()) + " " + std::to_string(text.find(encB)) +
+                         "\n");
+    EXPECT_EQ(dir.Files().size(), 1u);
+
+    r = RunCli({"-a", Utf8(dir / "two.eml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(second)), b);
+    EXPECT_EQ(second, first.substr(0, first.size() - 4) + "2.pdf");
+
+    // None: exit status 1 and no file.
+    test::WriteFile(dir / "none.txt", "no document here");
+    for (const char* option : {"--list", "--all"}) {
+        r = RunCli({option, Utf8(dir / "none.txt")});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.out, "") << option;
+    }
+    EXPECT_EQ(dir.Files().size(), 4u);
 }
 
 TEST(Cli, HelpAndVersion) {

@@ -13,13 +13,17 @@ namespace {
 constexpr const char* kName = "b64pdf-cli";
 
 constexpr const char* kUsage =
-    "Usage: b64pdf-cli [-o PATH] FILE...\n"
+    "Usage: b64pdf-cli [-o PATH | -a | -l] FILE...\n"
     "Recovers the PDF document held as Base64 text in each FILE (a mail part, an API\n"
     "response, a database dump) and writes it beside FILE as NAME_hh_nn_ss_zzz_.pdf,\n"
     "printing the path written. FILE \"-\" is standard input (with -o only).\n"
     "\n"
     "  -o, --output PATH  write the document to PATH instead (one FILE only), printing\n"
     "                     nothing; \"-\" writes it to standard output\n"
+    "  -a, --all          write every document, not only the first: the next ones as\n"
+    "                     NAME_hh_nn_ss_zzz_2.pdf, NAME_hh_nn_ss_zzz_3.pdf, ...\n"
+    "  -l, --list         write nothing; print each document's number, size in bytes and\n"
+    "                     the offset in FILE where its Base64 text begins\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -28,6 +32,8 @@ constexpr const char* kUsage =
 struct Options {
     std::vector<std::string> files;
     std::optional<std::string> output;
+    bool all = false;
+    bool list = false;
     bool help = false;
     bool version = false;
 };
@@ -46,6 +52,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "-a" || a == "--all") {
+            o.all = true;
+        } else if (a == "-l" || a == "--list") {
+            o.list = true;
         } else if (a == "-o" || a == "--output") {
             if (i + 1 == args.size()) {
                 error = "option '" + a + "' needs a PATH";
@@ -64,6 +74,14 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
     if (o.help || o.version) return o;
     if (o.files.empty()) {
         error = "no FILE given";
+        return std::nullopt;
+    }
+    if ((o.all || o.list) && (o.output || o.files.front() == kStandardStream)) {
+        error = std::string(o.all ? "--all" : "--list") + " goes with neither -o nor \"-\"";
+        return std::nullopt;
+    }
+    if (o.all && o.list) {
+        error = "--all and --list go one at a time";
         return std::nullopt;
     }
     if (o.output && o.files.size() != 1) {
@@ -90,11 +108,23 @@ void Report(Io& io, const std::string& message) {
 }
 
 // Extracts one file; returns false after reporting its failure.
-bool ExtractOne(const std::string& file, const std::optional<std::string>& output,
-                OutputNames& taken, Io& io) {
+bool ExtractOne(const std::string& file, const Options& options, OutputNames& taken, Io& io) {
     const ShowMessageFn quiet = [](const std::string&) {};
+    const std::optional<std::string>& output = options.output;
     try {
-        if (output && *output == "-") {
+        if (options.list) {
+            std::string lines;
+            std::size_t number = 0;
+            for (const SourceDocument& d : ListDocuments(file))
+                lines += std::to_string(++number) + " " + std::to_string(d.size) + " " +
+                         std::to_string(d.offset) + "\n";
+            Print(io.out, lines);
+        } else if (options.all) {
+            std::string lines;
+            for (const std::string& path : ExtractAllDocuments(NativeFileName(file), &taken))
+                lines += path + "\n";
+            Print(io.out, lines);
+        } else if (output && *output == "-") {
             ExtractDocumentTo(file, io.out, quiet);
         } else if (output) {
             ExtractDocumentTo(file, *output, quiet);
@@ -131,8 +161,7 @@ int Run(const std::vector<std::string>& args, Io& io) {
     }
     OutputNames taken;
     bool allOk = true;
-    for (const auto& file : options->files)
-        allOk = ExtractOne(file, options->output, taken, io) && allOk;
+    for (const auto& file : options->files) allOk = ExtractOne(file, *options, taken, io) && allOk;
     return allOk ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "extract/extract.h"
 
 #include <memory>
+#include <optional>
 
 #include "extract/copy.h"
 #include "extract/output_name.h"
@@ -88,8 +89,10 @@ void ExtractDocumentTo(const std::string& sourcePath, TStream& output,
     Extract(sourcePath, nullptr, TFileStream::Mode::Create, &output, showMessage);
 }
 
-std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage,
-                            OutputNames* taken) {
+namespace {
+
+// The time-stamped name beside the source, none of `taken`, which gets it.
+std::string StampedName(const std::string& sourcePath, OutputNames* taken) {
     std::string outputPath = MakeOutputFileName(sourcePath, GetLocalClock());
     if (taken != nullptr) {
         // Within one millisecond the name comes out the same: wait for the next reading.
@@ -97,8 +100,86 @@ std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& 
             outputPath = MakeOutputFileName(sourcePath, GetLocalClock());
         taken->insert(ExpandFileName(outputPath));
     }
+    return outputPath;
+}
+
+// The documents of one source, each into a file of its own beside it, created when the document
+// begins and closed once it is whole; one that turns out cut off is removed again.
+class SerialFiles final : public DocumentTarget {
+  public:
+    SerialFiles(std::string first, TFilePermissions permissions, OutputNames* taken)
+        : first_(std::move(first)), permissions_(permissions), taken_(taken) {}
+
+    TStream& Open(std::size_t index) override {
+        std::string path = first_;
+        if (index > 0) path.insert(path.size() - 4, std::to_string(index + 1));
+        file_ = std::make_unique<TFileStream>(path, TFileStream::Mode::CreateNoLink, permissions_);
+        unfinished_.emplace(file_->Created() ? file_.get() : nullptr);
+        path_ = std::move(path);
+        return *file_;
+    }
+    void Drop(std::size_t) override {
+        if (file_->Created()) file_->RemoveWhileHeld();
+        Close();
+    }
+    void Done(std::size_t, std::uint64_t) override {
+        unfinished_->Finish();
+        if (taken_ != nullptr) taken_->insert(ExpandFileName(path_));
+        written_.push_back(path_);
+        Close();
+    }
+    // After a failure: the file being written goes if this run made it and it holds nothing.
+    void Abandon() noexcept {
+        if (file_ && file_->Created() && HoldsNothing(*file_)) file_->RemoveWhileHeld();
+        Close();
+    }
+    const std::vector<std::string>& Written() const { return written_; }
+
+  private:
+    void Close() {
+        unfinished_.reset();
+        file_.reset();
+    }
+
+    std::string first_;
+    TFilePermissions permissions_;
+    OutputNames* taken_;
+    std::unique_ptr<TFileStream> file_;
+    std::optional<TUnfinishedOutput> unfinished_;
+    std::string path_;
+    std::vector<std::string> written_;
+};
+
+}  // namespace
+
+std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage,
+                            OutputNames* taken) {
+    const std::string outputPath = StampedName(sourcePath, taken);
     Extract(sourcePath, &outputPath, TFileStream::Mode::CreateNoLink, nullptr, showMessage);
     return outputPath;
+}
+
+std::vector<std::string> ExtractAllDocuments(const std::string& sourcePath, OutputNames* taken) {
+    const std::string first = StampedName(sourcePath, taken);
+    TFilePermissions permissions;
+    const auto source = OpenSource(sourcePath, permissions);
+    SerialFiles files(first, permissions, taken);
+    try {
+        if (ExtractDocuments(*source, files, Scope::All) == 0) throw NoDocument(sourcePath);
+    } catch (const Exception&) {
+        files.Abandon();
+        throw;
+    }
+    return files.Written();
+}
+
+std::vector<SourceDocument> ListDocuments(const std::string& sourcePath) {
+    TFilePermissions permissions;
+    const auto source = OpenSource(sourcePath, permissions);
+    std::vector<SourceDocument> list;
+    for (const DocumentInfo& d : ListDocuments(*source)) list.push_back({d.size, d.offset});
+    if (list.empty()) throw NoDocument(sourcePath);
+    return list;
 }
 
 }  // namespace b64pdf

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/stream.h"
 
@@ -36,6 +37,20 @@ void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputP
 // The same into a stream that the caller holds, such as standard output.
 void ExtractDocumentTo(const std::string& sourcePath, TStream& output,
                        const ShowMessageFn& showMessage);
+
+// Every whole document of the source, in its order: the first under the time-stamped name of
+// one clock reading, the next ones with a serial number before ".pdf" (NAME_hh_nn_ss_zzz_2.pdf,
+// NAME_hh_nn_ss_zzz_3.pdf, ...). Returns their paths. Fails as ExtractDocument does; with
+// ENoDocument when there is none, and then no file of the run remains.
+std::vector<std::string> ExtractAllDocuments(const std::string& sourcePath,
+                                             OutputNames* taken = nullptr);
+
+// Every whole document of the source, without writing any.
+struct SourceDocument {
+    std::uint64_t size;
+    std::int64_t offset;  // where its Base64 text begins in the source
+};
+std::vector<SourceDocument> ListDocuments(const std::string& sourcePath);
 
 // As a source path: standard input.
 inline constexpr std::string_view kStandardStream = "-";

@@ -136,7 +136,8 @@ def main():
               and names[2] == names[0][:-4] + "3.pdf", "--all numbers the names", repr(names))
         r = run(work, "three.eml", three, "--list")
         rows = [line.split() for line in r.stdout.decode().splitlines()]
-        offsets = [three.index(base64.b64encode(d[:57])) for d in (faq, data, lang)]
+        offsets = [three.index(b"JVBERi0", three.index(b'filename="%s"' % n))
+                   for n in (b"a.pdf", b"b.pdf", b"c.pdf")]
         check(r.returncode == 0 and rows == [[str(i + 1), str(len(d)), str(o)] for i, (d, o)
                                              in enumerate(zip((faq, data, lang), offsets))],
               "--list on three PDFs", repr(rows))
