@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "extract/chunk.h"
 #include "extract/copy.h"
 #include "extract/extract.h"
 #include "extract/locate.h"
@@ -267,8 +268,8 @@ TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
 // The streaming extraction against the whole-buffer rule: decode everything, then locate.
 TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
     std::mt19937 rng(77);
-    // One line of Base64: 1 MiB of input decodes to 786,432 bytes.
-    const std::size_t boundary = 786432;
+    // One line of Base64: a chunk of input decodes to three quarters of its size.
+    const std::size_t boundary = kChunk / 4 * 3;
     for (const std::size_t lead : {boundary - 9, boundary - 5, boundary - 4, boundary - 3,
                                    boundary - 1, boundary, boundary + 1, boundary + 3}) {
         Bytes decoded = test::RandomBody(lead, rng);
