@@ -86,6 +86,10 @@ def main():
             remainders.setdefault(len(B64_LETTERS.findall(ahead)) % 4, m)
         for r, m in sorted(remainders.items()):
             extract(work, "mail, %d letters over" % r, m, faq)
+        # An unquoted file name just before the data: its letters join the document's stretch.
+        m = mail("Scan.", [("scan.pdf", "pdf", faq)]).replace(b'filename="scan.pdf"',
+                                                            b"filename=scan.pdf")
+        extract(work, "mail with an unquoted file name before the data", m, faq)
         # Two PDFs: the first. A PDF and a PostScript file, which ends in %%EOF too.
         extract(work, "mail with two PDFs", mail("Two.", [("a.pdf", "pdf", faq),
                                                            ("b.pdf", "pdf", data)]), faq)
