@@ -95,18 +95,6 @@ std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* ou
     return static_cast<std::size_t>(out - start);
 }
 
-namespace {
-
-constexpr std::array<bool, 256> MakePlainTable() {
-    std::array<bool, 256> t{};
-    for (std::size_t c = 0; c < 256; ++c) t[c] = kValue[c] < 64;
-    for (const char c : {'\r', '\n', ' ', '\t', '\0'}) t[static_cast<std::uint8_t>(c)] = true;
-    return t;
-}
-constexpr std::array<bool, 256> kPlain = MakePlainTable();
-
-}  // namespace
-
 std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n) {
     std::size_t i = 0;
     while (i < n && kPlain[in[i]]) ++i;
