@@ -1,5 +1,7 @@
-// Decoding throughput of each kernel on each input shape: the counter GB is in GB/s (10^9 bytes
-// a second) of Base64 text, by CPU time.
+// Throughput of each kernel on each input shape, of its decoding (KERNEL/SHAPE) and of its finder
+// of special bytes (KERNEL/find/SHAPE, which scans the whole text: it holds no special byte but
+// the "=" at its end): the counter GB is in GB/s (10^9 bytes a second) of Base64 text, by CPU
+// time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,6 +18,11 @@ using b64pdf::base64::KernelInfo;
 // The chunk that extraction reads at a time: text and decoded bytes stay in L2 as they do there.
 constexpr std::size_t kTextSize = 256 << 10;
 
+void CountText(benchmark::State& state, const std::string& text) {
+    state.counters["GB"] = benchmark::Counter(static_cast<double>(text.size()) * 1e-9,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void DecodeText(benchmark::State& state, const KernelInfo& kernel,
                 const b64pdf::bench::Shape& shape) {
     const std::string text = b64pdf::bench::MakeText(shape, kTextSize);
@@ -26,8 +33,20 @@ void DecodeText(benchmark::State& state, const KernelInfo& kernel,
         benchmark::DoNotOptimize(decoder.Update(in, text.size(), out.data()));
         benchmark::ClobberMemory();
     }
-    state.counters["GB"] = benchmark::Counter(static_cast<double>(text.size()) * 1e-9,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+    CountText(state, text);
+}
+
+void FindSpecial(benchmark::State& state, const KernelInfo& kernel,
+                 const b64pdf::bench::Shape& shape) {
+    const std::string text = b64pdf::bench::MakeText(shape, kTextSize);
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t special = kernel.findSpecial(in, text.size());
+    if (text.size() - special > 4) {
+        state.SkipWithError("the text holds a special byte before its end");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(kernel.findSpecial(in, text.size()));
+    CountText(state, text);
 }
 
 }  // namespace
@@ -38,6 +57,8 @@ int main(int argc, char** argv) {
         for (const auto& shape : b64pdf::bench::kShapes) {
             const std::string name = std::string(kernel.name) + "/" + std::string(shape.name);
             benchmark::RegisterBenchmark(name.c_str(), DecodeText, kernel, shape);
+            const std::string find = std::string(kernel.name) + "/find/" + std::string(shape.name);
+            benchmark::RegisterBenchmark(find.c_str(), FindSpecial, kernel, shape);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // Every decoding kernel of this build against the literal block algorithm, whole and in chunks
-// whose sizes come from the input; also Base64DecodeStream over memory streams.
+// whose sizes come from the input; every kernel's finder of special bytes against the bytes that
+// may stand in Base64 text, written out here; also Base64DecodeStream over memory streams.
 //
 // Input: one byte that picks the skip (low two bits) and seeds the chunk sizes, then the text.
 #include <algorithm>
@@ -54,6 +55,26 @@ Bytes Whole(base64::Kernel kernel, const std::uint8_t* text, std::size_t size, u
     return Bytes(area.get(), area.get() + got);
 }
 
+// Index of the first byte that is neither alphabet nor separator, or `size`.
+std::size_t FirstSpecial(const std::uint8_t* text, std::size_t size) {
+    const auto plain = [](std::uint8_t b) {
+        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+               b == '+' || b == '/' || b == '\r' || b == '\n' || b == ' ' || b == '\t' || b == 0;
+    };
+    std::size_t i = 0;
+    while (i < size && plain(text[i])) ++i;
+    return i;
+}
+
+// The finder on the text from `from` on, in a heap block of exactly its size.
+std::size_t FindIn(base64::SpecialFinder find, const std::uint8_t* text, std::size_t size,
+                   std::size_t from) {
+    const std::size_t n = size - from;
+    auto copy = std::make_unique<std::uint8_t[]>(n);
+    if (n > 0) std::memcpy(copy.get(), text + from, n);
+    return find(copy.get(), n);
+}
+
 }  // namespace
 }  // namespace b64pdf::fuzz
 
@@ -73,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "in one call, a kernel disagrees with the literal decoder", kernel.name);
         Check(Chunked(kernel.decode, text, textSize, skip, (control >> 2) ^ textSize) == expected,
               "in chunks, a kernel disagrees with the literal decoder", kernel.name);
+        // From the start, and from behind each special byte on, as a caller walks the stretches.
+        for (std::size_t from = 0; from <= textSize;) {
+            const std::size_t found = FindIn(kernel.findSpecial, text, textSize, from);
+            Check(found == FirstSpecial(text + from, textSize - from),
+                  "a finder of special bytes disagrees with the model", kernel.name);
+            from += found + 1;
+        }
     }
     if (skip == 0) {
         TMemoryStream in, out;

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
+#include <string_view>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "EncdDecd/EncdDecd.h"
 #include "EncdDecd/decoder.h"
@@ -215,7 +224,26 @@ const std::vector<std::vector<std::size_t>> kSplits = {
     {1 << 20},
 };
 
-TEST(DecodeKernels, MatchTheLiteralDecoderOnRandomText) {
+// Each kernel of the list below is tested by name: on a CPU or a build without it, its tests show
+// as skipped with the reason.
+class KernelTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        for (const auto& k : base64::Kernels())
+            if (std::string_view(k.name) == GetParam()) kernel_ = &k;
+        if (kernel_ == nullptr) GTEST_SKIP() << "this build has no " << GetParam() << " kernel";
+        if (!kernel_->supported()) GTEST_SKIP() << "CPU lacks " << kernel_->needs;
+    }
+    const base64::KernelInfo& Kernel() const { return *kernel_; }
+
+  private:
+    const base64::KernelInfo* kernel_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, KernelTest, ::testing::Values("scalar", "avx2", "avx512"),
+                         [](const auto& param) { return std::string(param.param); });
+
+TEST_P(KernelTest, DecodesAsTheLiteralDecoderOnRandomText) {
     std::mt19937 rng(20261216);
     for (std::size_t size = 0; size <= 300; ++size) {
         // In turn: any mix, pure alphabet, and sparse interruptions.
@@ -223,16 +251,13 @@ TEST(DecodeKernels, MatchTheLiteralDecoderOnRandomText) {
                            : size % 3 == 1 ? RandomText(rng, size, {0, 0})
                                            : RandomText(rng, size, kSparse);
         const Bytes expected = Literal(text);
-        for (const auto& kernel : base64::Kernels()) {
-            if (!kernel.supported()) continue;
-            for (const auto& split : kSplits)
-                ASSERT_EQ(DecodeChunked(kernel, text, split), expected)
-                    << kernel.name << ", size " << size << ", split " << split[0];
-        }
+        for (const auto& split : kSplits)
+            ASSERT_EQ(DecodeChunked(Kernel(), text, split), expected)
+                << "size " << size << ", split " << split[0];
     }
 }
 
-TEST(DecodeKernels, MatchTheLiteralDecoderOnMegabytes) {
+TEST_P(KernelTest, DecodesAsTheLiteralDecoderOnMegabytes) {
     std::mt19937 rng(4711);
     const std::string clean = test::EncodeBase64(test::MakeDocument(3 << 20, 5));
     const std::vector<Bytes> inputs = {
@@ -241,13 +266,148 @@ TEST(DecodeKernels, MatchTheLiteralDecoderOnMegabytes) {
         RandomText(rng, 2 << 20),
         RandomText(rng, 2 << 20, kSparse),
     };
-    for (const auto& input : inputs) {
-        const Bytes expected = Literal(input);
-        for (const auto& kernel : base64::Kernels()) {
-            if (!kernel.supported()) continue;
-            EXPECT_EQ(DecodeChunked(kernel, input, {65536, 77, 4095, 1 << 20}), expected)
-                << kernel.name << ", " << input.size() << " bytes";
+    for (const auto& input : inputs)
+        EXPECT_EQ(DecodeChunked(Kernel(), input, {65536, 77, 4095, 1 << 20}), Literal(input))
+            << input.size() << " bytes";
+}
+
+// The bytes that may stand in a stretch of Base64 text, written out here apart from the tables.
+bool Plain(std::uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' ||
+           b == '/' || b == '\r' || b == '\n' || b == ' ' || b == '\t' || b == 0;
+}
+
+std::size_t FirstSpecial(const Bytes& text) {
+    std::size_t i = 0;
+    while (i < text.size() && Plain(text[i])) ++i;
+    return i;
+}
+
+// Alphabet and separators only.
+Bytes PlainText(std::mt19937& rng, std::size_t size) {
+    static const std::string kPlain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/\r\n \t";
+    Bytes text(size);
+    for (auto& b : text) b = rng() % 20 == 0 ? 0 : static_cast<std::uint8_t>(kPlain[rng() % 68]);
+    return text;
+}
+
+// The bytes that end a stretch in real sources, and the edges of the byte ranges.
+const Bytes kSpecials = {'=',  '-',  '_',  ':',  '"',  '<', '\\', '&', '%', 0x01, 0x0B, 0x1F,
+                         0x7F, 0x80, 0xC3, 0xFE, 0xFF, '@', '[',  '`', '{', '.',  ',',  ';'};
+
+TEST_P(KernelTest, FindsEveryByteValueThatIsSpecialInEveryLane) {
+    std::mt19937 rng(7);
+    const Bytes text = PlainText(rng, 300);
+    // Every byte value at each of the first 130 positions, and in the lanes behind the step of
+    // four vectors: the lanes of both widths, in the loops over 4, then 1 vector, and the tail.
+    for (unsigned b = 0; b < 256; ++b) {
+        for (std::size_t at = 0; at < 300; at = at < 130 ? at + 1 : at + 7) {
+            Bytes probe = text;
+            probe[at] = static_cast<std::uint8_t>(b);
+            const std::size_t want = Plain(probe[at]) ? probe.size() : at;
+            ASSERT_EQ(Kernel().findSpecial(probe.data(), probe.size()), want)
+                << "byte " << b << " at " << at;
         }
+    }
+}
+
+TEST_P(KernelTest, FindsTheFirstSpecialByteAtEveryPositionOfEveryLength) {
+    std::mt19937 rng(11);
+    for (std::size_t size = 0; size <= 300; ++size) {
+        Bytes text = PlainText(rng, size);
+        ASSERT_EQ(Kernel().findSpecial(text.data(), size), size) << "plain text of " << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            Bytes probe = text;
+            probe[at] = kSpecials[rng() % kSpecials.size()];
+            // Now and then a second special byte behind the first: the first one counts.
+            if (at + 1 < size && rng() % 2 == 0)
+                probe[at + 1 + rng() % (size - at - 1)] = kSpecials[rng() % kSpecials.size()];
+            ASSERT_EQ(Kernel().findSpecial(probe.data(), size), at) << "size " << size;
+            ASSERT_EQ(base64::FindSpecialScalar(probe.data(), size), at) << "size " << size;
+        }
+        // Random text with specials anywhere, as many as it happens to hold.
+        const Bytes mixed = RandomText(rng, size);
+        ASSERT_EQ(Kernel().findSpecial(mixed.data(), size), FirstSpecial(mixed))
+            << "random text of " << size;
+    }
+}
+
+TEST_P(KernelTest, FindsTheFirstSpecialByteInMegabytes) {
+    std::mt19937 rng(13);
+    const Bytes text = PlainText(rng, (3 << 20) + 77);
+    EXPECT_EQ(Kernel().findSpecial(text.data(), text.size()), text.size());
+    const std::size_t n = text.size();
+    for (const std::size_t at : {std::size_t{1} << 20, (std::size_t{1} << 20) + 255, n - 300,
+                                 n - 256, n - 129, n - 65, n - 64, n - 33, n - 1}) {
+        Bytes probe = text;
+        probe[at] = kSpecials[rng() % kSpecials.size()];
+        probe[n - 1] = '=';
+        EXPECT_EQ(Kernel().findSpecial(probe.data(), n), at) << "special at " << at;
+        EXPECT_EQ(base64::FindSpecialScalar(probe.data(), n), at);
+    }
+}
+
+// Text that ends where a page that may not be read begins: a kernel that reads past its input
+// faults.
+class PageEnd {
+  public:
+    PageEnd();
+    ~PageEnd();
+    PageEnd(const PageEnd&) = delete;
+    PageEnd& operator=(const PageEnd&) = delete;
+    // The last `n` bytes of the readable page.
+    std::uint8_t* Last(std::size_t n) { return base_ + page_ - n; }
+
+  private:
+    std::uint8_t* base_ = nullptr;
+    std::size_t page_ = 0;
+};
+
+#ifdef _WIN32
+PageEnd::PageEnd() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_ == nullptr || !VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old))
+        throw std::runtime_error("no guarded page");
+}
+PageEnd::~PageEnd() {
+    VirtualFree(base_, 0, MEM_RELEASE);
+}
+#else
+PageEnd::PageEnd() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::runtime_error("no guarded page");
+    base_ = static_cast<std::uint8_t*>(p);
+    if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+        munmap(base_, 2 * page_);
+        throw std::runtime_error("no guarded page");
+    }
+}
+PageEnd::~PageEnd() {
+    munmap(base_, 2 * page_);
+}
+#endif
+
+TEST_P(KernelTest, ReadsNothingPastItsInput) {
+    PageEnd page;
+    std::mt19937 rng(17);
+    for (std::size_t size = 0; size <= 300; ++size) {
+        // Plain text makes the finder read to the end; the decoder reads to the end anyway.
+        const Bytes text = PlainText(rng, size);
+        std::uint8_t* in = page.Last(size);
+        std::copy(text.begin(), text.end(), in);
+        ASSERT_EQ(Kernel().findSpecial(in, size), size);
+        base64::Decoder decoder(0, Kernel().decode);
+        Bytes out(base64::Decoder::OutputBound(size) + 3);
+        std::size_t got = decoder.Update(in, size, out.data());
+        got += decoder.Finish(out.data() + got);
+        out.resize(got);
+        ASSERT_EQ(out, Literal(text)) << "size " << size;
     }
 }
 

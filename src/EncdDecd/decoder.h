@@ -29,6 +29,8 @@ struct KernelInfo {
     Kernel decode;
     SpecialFinder findSpecial;
     bool (*supported)();
+    // The instructions that it needs beyond those of the build ("" for none), for messages.
+    const char* needs;
 };
 
 // Every kernel of this build, the scalar one first; not all of them may run on this CPU.

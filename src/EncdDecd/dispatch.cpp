@@ -1,4 +1,4 @@
-// The one place that picks the decoding kernel.
+// The one place that picks the kernel: its decoder and its finder of special bytes.
 #include <cstdlib>
 #include <cstring>
 
@@ -15,10 +15,11 @@ bool Always() {
 
 // From slow to fast: the last one that runs here is the default.
 constexpr KernelInfo kKernels[] = {
-    {"scalar", DecodeScalar, FindSpecialScalar, Always},
+    {"scalar", DecodeScalar, FindSpecialScalar, Always, ""},
 #if B64PDF_X86
-    {"avx2", DecodeAvx2, FindSpecialScalar, CpuRunsAvx2},
-    {"avx512", DecodeAvx512, FindSpecialScalar, CpuRunsAvx512},
+    {"avx2", DecodeAvx2, FindSpecialAvx2, CpuRunsAvx2, "AVX2 and POPCNT"},
+    {"avx512", DecodeAvx512, FindSpecialAvx512, CpuRunsAvx512,
+     "AVX-512 F, BW, VBMI and VBMI2 with POPCNT"},
 #endif
 };
 

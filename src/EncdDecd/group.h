@@ -29,6 +29,17 @@ constexpr std::array<std::uint8_t, 256> MakeValueTable() {
 }
 inline constexpr std::array<std::uint8_t, 256> kValue = MakeValueTable();
 
+// Byte -> whether it may stand inside a stretch of Base64 text: a character of the alphabet or a
+// separator that encoders put between characters (CR, LF, blank, tab, NUL). "=" may not: what
+// follows it decides whether the encoding ends there.
+constexpr std::array<bool, 256> MakePlainTable() {
+    std::array<bool, 256> t{};
+    for (std::size_t c = 0; c < 256; ++c) t[c] = kValue[c] < kPadValue;
+    for (const char c : {'\r', '\n', ' ', '\t', '\0'}) t[static_cast<std::uint8_t>(c)] = true;
+    return t;
+}
+inline constexpr std::array<bool, 256> kPlain = MakePlainTable();
+
 // Decodes the group of values v[0..3] (0 to 63, 64 for "="). Always stores three bytes at `out`
 // and returns how many of them count: 3, less one for "=" third and less one for "=" fourth.
 // "=" enters the arithmetic with its value 64 wherever it stands.

@@ -1,20 +1,21 @@
 // The AVX-512 kernel (VBMI, VBMI2): 64 input bytes per step. One two-table byte permute maps
 // every byte to its value and flags the foreign ones, a byte compress gathers the values of the
 // Base64 characters, and each 64 staged values (16 groups) decode with two multiply-adds and a
-// byte permute to 48 bytes.
+// byte permute to 48 bytes. A second two-table permute finds the first byte that is neither
+// alphabet nor separator.
 #include "EncdDecd/kernels.h"
 
 #if B64PDF_X86
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 
-#include "EncdDecd/staging.h"
+#include "EncdDecd/group.h"
 
 #define B64PDF_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
-#define B64PDF_AVX512_INLINE B64PDF_AVX512 __attribute__((always_inline)) inline
+#define B64PDF_LOOP B64PDF_AVX512 __attribute__((always_inline)) inline
+#include "EncdDecd/kernel_loop.h"
 
 namespace b64pdf::base64 {
 
@@ -22,15 +23,20 @@ namespace {
 
 constexpr std::uint8_t kForeignFlag = 0x80;
 
-// Byte 0..127 -> value (64 for "="), kForeignFlag for a foreign byte. Bytes from 128 up find
-// the entry of their low seven bits and are flagged by their own top bit.
-constexpr std::array<std::uint8_t, 128> MakeClassTable() {
+// A table of the bytes 0..127 for a two-table permute. Bytes from 128 up find the entry of their
+// low seven bits and are flagged by their own top bit.
+template <class Entry>
+constexpr std::array<std::uint8_t, 128> MakeLookup(Entry entry) {
     std::array<std::uint8_t, 128> t{};
-    for (std::size_t b = 0; b < t.size(); ++b)
-        t[b] = kValue[b] == kForeign ? kForeignFlag : kValue[b];
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = entry(b);
     return t;
 }
-constexpr std::array<std::uint8_t, 128> kClass = MakeClassTable();
+// Byte -> value (64 for "="), kForeignFlag for a foreign byte.
+constexpr std::array<std::uint8_t, 128> kClass =
+    MakeLookup([](std::size_t b) { return kValue[b] == kForeign ? kForeignFlag : kValue[b]; });
+// Byte -> 0 for alphabet and separators, kForeignFlag for the special bytes.
+constexpr std::array<std::uint8_t, 128> kPlainFlag =
+    MakeLookup([](std::size_t b) { return kPlain[b] ? std::uint8_t{0} : kForeignFlag; });
 
 // Byte j of the 48 decoded bytes comes from byte 2 - j % 3 of the 32-bit word j / 3, which
 // holds the three bytes of its group low byte first.
@@ -41,88 +47,80 @@ constexpr std::array<std::uint8_t, 64> MakePackTable() {
 }
 constexpr std::array<std::uint8_t, 64> kPack = MakePackTable();
 
-struct Tables {
-    __m512i classLow, classHigh, pack;
-};
-
-B64PDF_AVX512_INLINE __m512i Load(const std::uint8_t* p) {
-    return _mm512_loadu_si512(p);
+// The bytes of `in` flagged by the two-table lookup of `in` in (low, high) or by their own top bit.
+B64PDF_LOOP __m512i Lookup(__m512i low, __m512i high, __m512i in) {
+    return _mm512_permutex2var_epi8(low, in, high);
 }
 
-B64PDF_AVX512_INLINE Tables LoadTables() {
-    return {Load(kClass.data()), Load(kClass.data() + 64), Load(kPack.data())};
+B64PDF_LOOP __mmask64 Flagged(__m512i looked, __m512i in) {
+    return _mm512_movepi8_mask(_mm512_or_si512(looked, in));
 }
 
-// Translates the 64 bytes `in` (those outside `present` count as foreign) and stores the values
-// of the Base64 characters among them at `dst`; returns their count. Stores 64 bytes.
-B64PDF_AVX512_INLINE std::size_t Gather(const Tables& t, __m512i in, __mmask64 present,
-                                        std::uint8_t* dst) {
-    const __m512i values = _mm512_permutex2var_epi8(t.classLow, in, t.classHigh);
-    const __mmask64 foreign = _mm512_movepi8_mask(_mm512_or_si512(values, in));
-    const __mmask64 keep = _kandn_mask64(foreign, present);
-    // The merge-masking compress: the zero-masking one waits on the old register (Zen 4 and 5).
-    _mm512_storeu_si512(dst, _mm512_mask_compress_epi8(values, keep, values));
-    return static_cast<std::size_t>(__builtin_popcountll(static_cast<unsigned long long>(keep)));
-}
+// The per-width parts of the loops in kernel_loop.h.
+struct Avx512 {
+    static constexpr std::size_t kWidth = 64;
+    using Vector = __m512i;
+    using Mask = std::uint64_t;
+    struct Tables {
+        __m512i classLow, classHigh, pack, plainLow, plainHigh;
+    };
 
-// 64 values without "=" -> 48 bytes at the start of the result.
-B64PDF_AVX512_INLINE __m512i DecodeVector(const Tables& t, __m512i values) {
-    // Pairs of 6-bit values into 12 bits, then pairs of those into 24 bits per 32-bit word.
-    const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
-    const __m512i words = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
-    // All lanes kept: the unmasked intrinsic trips GCC's uninitialized-use warning.
-    return _mm512_maskz_permutexvar_epi8(~0ULL, t.pack, words);
-}
+    B64PDF_LOOP static __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
+    B64PDF_LOOP static void Store(std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
-// Gathers a stretch 64 bytes at a time, the last ones under a load mask.
-B64PDF_AVX512_INLINE std::size_t GatherAll(const std::uint8_t* in, std::size_t n,
-                                           std::uint8_t* dst) {
-    const Tables t = LoadTables();
-    std::size_t fill = 0;
-    std::size_t at = 0;
-    for (; n - at >= 64; at += 64) fill += Gather(t, Load(in + at), ~0ULL, dst + fill);
-    if (at == n) return fill;
-    const __mmask64 present = (1ULL << (n - at)) - 1;
-    return fill + Gather(t, _mm512_maskz_loadu_epi8(present, in + at), present, dst + fill);
-}
-
-// Decodes the staged values, 64 values at a time.
-B64PDF_AVX512_INLINE std::size_t DecodeAll(std::uint8_t* stage, std::size_t fill,
-                                           std::uint8_t*& end, const std::uint8_t* outEnd) {
-    // A local end: stores through a byte pointer could change a referenced one.
-    std::uint8_t* out = end;
-    const Tables t = LoadTables();
-    const __m512i padBit = _mm512_set1_epi8(0x40);
-    std::size_t k = 0;
-    for (; fill - k >= 64; k += 64) {
-        const __m512i values = Load(stage + k);
-        if (_mm512_test_epi8_mask(values, padBit) != 0) {
-            out += staging::DecodeValueGroups(stage + k, 16, out);
-            continue;
-        }
-        const __m512i bytes = DecodeVector(t, values);
-        if (outEnd - out >= 64)
-            _mm512_storeu_si512(out, bytes);
-        else
-            _mm512_mask_storeu_epi8(out, (1ULL << 48) - 1, bytes);
-        out += 48;
+    B64PDF_LOOP static __m512i LoadTail(const std::uint8_t* p, std::size_t n) {
+        return _mm512_maskz_loadu_epi8((1ULL << n) - 1, p);
     }
-    // Fewer than 64 values remain; the one vector copy never overlaps since k >= 64.
-    if (k != 0) _mm512_storeu_si512(stage, Load(stage + k));
-    end = out;
-    return k;
-}
+
+    B64PDF_LOOP static Tables LoadTables() {
+        return {Load(kClass.data()), Load(kClass.data() + 64), Load(kPack.data()),
+                Load(kPlainFlag.data()), Load(kPlainFlag.data() + 64)};
+    }
+
+    B64PDF_LOOP static std::size_t GatherVector(const Tables& t, __m512i in, std::uint8_t* dst) {
+        const __m512i values = Lookup(t.classLow, t.classHigh, in);
+        const __mmask64 keep = _knot_mask64(Flagged(values, in));
+        // The merge-masking compress: the zero-masking one waits on the old register (Zen 4 and 5).
+        _mm512_storeu_si512(dst, _mm512_mask_compress_epi8(values, keep, values));
+        return static_cast<std::size_t>(
+            __builtin_popcountll(static_cast<unsigned long long>(keep)));
+    }
+
+    B64PDF_LOOP static std::size_t GatherBlock(const Tables& t, const std::uint8_t* p, std::size_t,
+                                               std::uint8_t* dst) {
+        return GatherVector(t, Load(p), dst);
+    }
+
+    B64PDF_LOOP static bool HasPad(__m512i values) {
+        return _mm512_test_epi8_mask(values, _mm512_set1_epi8(0x40)) != 0;
+    }
+
+    B64PDF_LOOP static __m512i DecodeVector(const Tables& t, __m512i values) {
+        // Pairs of 6-bit values into 12 bits, then pairs of those into 24 bits per 32-bit word.
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+        const __m512i words = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        // All lanes kept: the unmasked intrinsic trips GCC's uninitialized-use warning.
+        return _mm512_maskz_permutexvar_epi8(~0ULL, t.pack, words);
+    }
+
+    B64PDF_LOOP static void StoreDecoded(std::uint8_t* p, __m512i bytes) {
+        _mm512_mask_storeu_epi8(p, (1ULL << 48) - 1, bytes);
+    }
+
+    B64PDF_LOOP static std::uint64_t Special(const Tables& t, __m512i in) {
+        return Flagged(Lookup(t.plainLow, t.plainHigh, in), in);
+    }
+};
 
 }  // namespace
 
 B64PDF_AVX512 std::size_t DecodeAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                                        Carry& carry) {
-    staging::Frame frame(carry, out, n);
-    for (std::size_t at = 0; at < n; at += staging::kStretch) {
-        frame.fill += GatherAll(in + at, std::min(staging::kStretch, n - at), frame.Free());
-        frame.fill -= DecodeAll(frame.stage, frame.fill, frame.out, frame.outEnd);
-    }
-    return frame.Finish(carry);
+    return Decode<Avx512>(in, n, out, carry);
+}
+
+B64PDF_AVX512 std::size_t FindSpecialAvx512(const std::uint8_t* in, std::size_t n) {
+    return FindSpecial<Avx512>(in, n);
 }
 
 }  // namespace b64pdf::base64

@@ -95,20 +95,15 @@ std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* ou
     return static_cast<std::size_t>(out - start);
 }
 
-namespace {
-
-constexpr std::array<bool, 256> MakePlainTable() {
-    std::array<bool, 256> t{};
-    for (std::size_t c = 0; c < 256; ++c) t[c] = kValue[c] < 64;
-    for (const char c : {'\r', '\n', ' ', '\t', '\0'}) t[static_cast<std::uint8_t>(c)] = true;
-    return t;
-}
-constexpr std::array<bool, 256> kPlain = MakePlainTable();
-
-}  // namespace
-
 std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n) {
     std::size_t i = 0;
+    // Eight lookups and one branch a step while the text goes on.
+    for (; n - i >= 8; i += 8) {
+        const std::uint8_t* p = in + i;
+        if (!(kPlain[p[0]] & kPlain[p[1]] & kPlain[p[2]] & kPlain[p[3]] & kPlain[p[4]] &
+              kPlain[p[5]] & kPlain[p[6]] & kPlain[p[7]]))
+            break;
+    }
     while (i < n && kPlain[in[i]]) ++i;
     return i;
 }

@@ -1,0 +1,119 @@
+// The loops that the vector kernels share, written once over a traits type per instruction set.
+// A kernel's translation unit defines B64PDF_LOOP as its target attributes with always_inline,
+// then includes this file: the loops compile with that kernel's instructions, in that unit only
+// (an unnamed namespace, so no other unit ever links to them).
+//
+// The traits type Isa holds the parts that differ with the vector width:
+//   kWidth                      input bytes per vector
+//   Vector; Mask                the vector type; an unsigned integer with a bit per byte of it
+//   Tables, LoadTables()        the constants of the loops, loaded once per call
+//   Load(p), Store(p, v)        a whole vector, unaligned
+//   LoadTail(p, n)              the n < kWidth bytes at p, then NUL bytes; reads only p[0..n)
+//   GatherBlock(t, p, left, dst) gives the kWidth bytes at p (left >= kWidth bytes at p may be
+//                               read) their values and stores those of the Base64 characters
+//                               among them at dst, in order (up to 64 bytes past them);
+//                               returns their count
+//   GatherVector(t, v, dst)     the same for the bytes of the vector v
+//   HasPad(v)                   whether a vector of staged values holds "="
+//   DecodeVector(t, v)          kWidth values without "=" -> 3/4 kWidth bytes at the start
+//   StoreDecoded(p, v)          stores exactly those 3/4 kWidth bytes
+//   Special(t, v)               a bit for each byte of v that is neither alphabet nor separator
+#pragma once
+
+#ifndef B64PDF_LOOP
+#error "define B64PDF_LOOP as the kernel's target attributes before including kernel_loop.h"
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "EncdDecd/decoder.h"
+#include "EncdDecd/staging.h"
+
+namespace b64pdf::base64 {
+namespace {
+
+// Gathers the values of the Base64 characters of in[0..n) at dst; returns their count.
+template <class Isa>
+B64PDF_LOOP std::size_t GatherAll(const typename Isa::Tables& t, const std::uint8_t* in,
+                                  std::size_t n, std::uint8_t* dst) {
+    std::size_t fill = 0;
+    std::size_t at = 0;
+    for (; n - at >= Isa::kWidth; at += Isa::kWidth)
+        fill += Isa::GatherBlock(t, in + at, n - at, dst + fill);
+    if (at == n) return fill;
+    return fill + Isa::GatherVector(t, Isa::LoadTail(in + at, n - at), dst + fill);
+}
+
+// Decodes the staged values a vector at a time, moves those left (fewer than a vector) to the
+// front of the stage and returns how many it took.
+template <class Isa>
+B64PDF_LOOP std::size_t DecodeAll(const typename Isa::Tables& t, std::uint8_t* stage,
+                                  std::size_t fill, std::uint8_t*& end,
+                                  const std::uint8_t* outEnd) {
+    constexpr std::size_t kWidth = Isa::kWidth;
+    // A local end: stores through a byte pointer could change a referenced one.
+    std::uint8_t* out = end;
+    std::size_t k = 0;
+    for (; fill - k >= kWidth; k += kWidth) {
+        const typename Isa::Vector values = Isa::Load(stage + k);
+        if (Isa::HasPad(values)) {
+            out += staging::DecodeValueGroups(stage + k, kWidth / 4, out);
+            continue;
+        }
+        const typename Isa::Vector bytes = Isa::DecodeVector(t, values);
+        if (outEnd - out >= static_cast<std::ptrdiff_t>(kWidth))
+            Isa::Store(out, bytes);
+        else
+            Isa::StoreDecoded(out, bytes);
+        out += kWidth / 4 * 3;
+    }
+    // The one vector copy never overlaps since k >= kWidth.
+    if (k != 0) Isa::Store(stage, Isa::Load(stage + k));
+    end = out;
+    return k;
+}
+
+// The decoding kernel: gathers a stretch of input, then decodes what it staged.
+template <class Isa>
+B64PDF_LOOP std::size_t Decode(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                               Carry& carry) {
+    const typename Isa::Tables t = Isa::LoadTables();
+    staging::Frame frame(carry, out, n);
+    for (std::size_t at = 0; at < n; at += staging::kStretch) {
+        frame.fill += GatherAll<Isa>(t, in + at, std::min(staging::kStretch, n - at), frame.Free());
+        frame.fill -= DecodeAll<Isa>(t, frame.stage, frame.fill, frame.out, frame.outEnd);
+    }
+    return frame.Finish(carry);
+}
+
+// The finder of the first special byte: four vectors a step with one test while the text goes
+// on, then a vector at a time, then the tail padded with NUL, a separator.
+template <class Isa>
+B64PDF_LOOP std::size_t FindSpecial(const std::uint8_t* in, std::size_t n) {
+    constexpr std::size_t kWidth = Isa::kWidth;
+    const typename Isa::Tables t = Isa::LoadTables();
+    std::size_t at = 0;
+    for (; n - at >= 4 * kWidth; at += 4 * kWidth) {
+        const typename Isa::Mask m[4] = {Isa::Special(t, Isa::Load(in + at)),
+                                         Isa::Special(t, Isa::Load(in + at + kWidth)),
+                                         Isa::Special(t, Isa::Load(in + at + 2 * kWidth)),
+                                         Isa::Special(t, Isa::Load(in + at + 3 * kWidth))};
+        if ((m[0] | m[1] | m[2] | m[3]) == 0) continue;
+        std::size_t k = 0;
+        while (m[k] == 0) ++k;
+        return at + k * kWidth + static_cast<std::size_t>(std::countr_zero(m[k]));
+    }
+    for (; n - at >= kWidth; at += kWidth) {
+        const typename Isa::Mask m = Isa::Special(t, Isa::Load(in + at));
+        if (m != 0) return at + static_cast<std::size_t>(std::countr_zero(m));
+    }
+    if (at == n) return n;
+    const typename Isa::Mask m = Isa::Special(t, Isa::LoadTail(in + at, n - at));
+    return m == 0 ? n : at + static_cast<std::size_t>(std::countr_zero(m));
+}
+
+}  // namespace
+}  // namespace b64pdf::base64
