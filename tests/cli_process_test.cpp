@@ -63,6 +63,7 @@ class Cli {
             dup2(err[1], STDERR_FILENO);
             for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
                 if (fd > STDERR_FILENO) close(fd);
+            signal(SIGPIPE, SIG_DFL);
             if (setup.ignored != 0) signal(setup.ignored, SIG_IGN);
             std::vector<char*> argv{const_cast<char*>(B64PDF_CLI_PATH)};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -161,6 +162,9 @@ class FifoEnd {
 
 class CliProcess : public ::testing::Test {
   protected:
+    // A program that stops reading must not take the test down with SIGPIPE.
+    static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+    static void TearDownTestSuite() { signal(SIGPIPE, SIG_DFL); }
     void SetUp() override {
         test::WriteFile(source_, EncodedMail(document_));
         test::WriteFile(dir_ / "nodoc.txt", "Dear reader, no attachment here.\r\n");
