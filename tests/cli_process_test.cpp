@@ -44,7 +44,10 @@ std::string ReadAll(int fd) {
 }
 
 // A running b64pdf-cli. Standard input, output and error are pipes of the test unless a
-// descriptor is given; `ignored` is a signal that the child starts with ignored.
+// descriptor is given (kClosed: none at all); `ignored` is a signal that the child starts with
+// ignored.
+constexpr int kClosed = -2;
+
 class Cli {
   public:
     struct Setup {
@@ -54,15 +57,20 @@ class Cli {
     Cli(const std::vector<std::string>& args, Setup setup) {
         int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
         const bool piped = pipe(err) == 0 && (setup.in >= 0 || pipe(in) == 0) &&
-                           (setup.out >= 0 || pipe(out) == 0);
+                           (setup.out != -1 || pipe(out) == 0);
         EXPECT_TRUE(piped);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(setup.in >= 0 ? setup.in : in[0], STDIN_FILENO);
-            dup2(setup.out >= 0 ? setup.out : out[1], STDOUT_FILENO);
+            if (setup.out == kClosed) {
+                close(STDOUT_FILENO);
+            } else {
+                dup2(setup.out >= 0 ? setup.out : out[1], STDOUT_FILENO);
+            }
             dup2(err[1], STDERR_FILENO);
             for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
                 if (fd > STDERR_FILENO) close(fd);
+            signal(SIGPIPE, SIG_DFL);
             if (setup.ignored != 0) signal(setup.ignored, SIG_IGN);
             std::vector<char*> argv{const_cast<char*>(B64PDF_CLI_PATH)};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -76,7 +84,7 @@ class Cli {
             close(in[0]);
             in_ = in[1];
         }
-        if (setup.out < 0) {
+        if (setup.out == -1) {
             close(out[1]);
             out_ = out[0];
             reader_ = std::thread([this] { printed_ = ReadAll(out_); });
@@ -161,6 +169,9 @@ class FifoEnd {
 
 class CliProcess : public ::testing::Test {
   protected:
+    // A program that stops reading must not take the test down with SIGPIPE.
+    static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+    static void TearDownTestSuite() { signal(SIGPIPE, SIG_DFL); }
     void SetUp() override {
         test::WriteFile(source_, EncodedMail(document_));
         test::WriteFile(dir_ / "nodoc.txt", "Dear reader, no attachment here.\r\n");
@@ -244,8 +255,8 @@ TEST_F(CliProcess, StandardInputAndFifosAreSources) {
     }
 }
 
-// A standard output that takes nothing (/dev/full): the document's write fails naming standard
-// output, and so does the printing of the output's path; both exit with 1.
+// A standard output that takes nothing (/dev/full) or is closed: the document's write fails
+// naming standard output, and so does the printing of the output's path; each exits with 1.
 TEST_F(CliProcess, AStandardOutputThatTakesNothingIsAFailure) {
     const std::string full =
         "b64pdf-cli: Cannot write to standard output. No space left on device.\n";
@@ -268,6 +279,12 @@ TEST_F(CliProcess, AStandardOutputThatTakesNothingIsAFailure) {
         // The document itself was written whole: it stays.
         ASSERT_EQ(Pdfs().size(), 1u);
         EXPECT_EQ(test::ReadFile(dir_ / Pdfs()[0]), document_);
+    }
+    {
+        SCOPED_TRACE("the path printed to a closed standard output");
+        Cli cli({Utf8(source_)}, {.out = kClosed});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 1));
+        EXPECT_EQ(cli.Err(), "b64pdf-cli: Cannot write to standard output. Bad file descriptor.\n");
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "cli/options.h"
@@ -63,6 +64,30 @@ TEST(Cli, APathTypedWithSlashesGetsItsOutputBesideTheSource) {
     EXPECT_TRUE(fs::equivalent(output.parent_path(), dir.Path())) << r.out;
     EXPECT_EQ(test::ReadFile(output), a);
     EXPECT_EQ(dir.Files().size(), 2u);
+}
+
+// FILEs whose names differ only in their extensions, each done within a millisecond: every
+// FILE gets a name of its own, and every output keeps its document.
+TEST(Cli, FilesOfOneRunNeverShareAName) {
+    TempDir dir;
+    std::vector<std::string> args;
+    std::vector<Bytes> documents;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        documents.push_back(test::MakeDocument(100, 40 + i));
+        const fs::path source = dir / ("scan." + std::to_string(i));
+        test::WriteFile(source, test::EncodeBase64(documents.back()));
+        args.push_back(Utf8(source));
+    }
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::set<std::string> names;
+    for (const auto& document : documents) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_TRUE(names.insert(line).second) << line << " printed twice";
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(line)), document) << line;
+    }
 }
 
 TEST(Cli, GoesOnAfterAFailureAndExitsWithOne) {

@@ -185,25 +185,6 @@ TEST(OutputFile, LinksPlantedAtTheComingNamesAreNotFollowed) {
     }
 }
 
-// One run, many sources whose time-stamped names would come out the same within a millisecond:
-// each gets a name of its own and keeps its document.
-TEST(OutputFile, SourcesOfOneRunGetDistinctNames) {
-    TempDir dir;
-    OutputNames taken;
-    std::vector<std::pair<std::string, Bytes>> outputs;
-    for (std::uint32_t i = 0; i < 10; ++i) {
-        const Bytes document = test::MakeDocument(100, i);
-        const fs::path source = dir / ("scan." + std::to_string(i));
-        WriteEncoded(source, document);
-        outputs.emplace_back(ExtractDocument(Utf8(source), kNoBox, &taken), document);
-    }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        SCOPED_TRACE(outputs[i].first);
-        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(outputs[i].first, outputs[j].first);
-        EXPECT_EQ(test::ReadFile(test::FromUtf8(outputs[i].first)), outputs[i].second);
-    }
-}
-
 #ifndef _WIN32
 // POSIX: a new output takes the source's permission bits less the umask, as cp gives a copy; a
 // file that was there keeps its own.

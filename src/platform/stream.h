@@ -77,6 +77,7 @@ class TFileStream final : public TStream {
     const std::string& FileName() const { return path_; }
     // Whether this open made the file (a create mode found nothing at the path).
     bool Created() const { return created_; }
+    // The open file's own rights, for a file made after it (the defaults on Windows).
     TFilePermissions Permissions() const;
 
     // Removes the file from its directory while this stream still holds it, so that only this
@@ -84,6 +85,7 @@ class TFileStream final : public TStream {
     // (on Windows: marked, and gone when the stream closes).
     bool RemoveWhileHeld();
 
+    // The system's side, for the platform layer: each system defines it in its file_handle.h.
     struct Handle;
     const Handle& SystemHandle() const { return *handle_; }
 

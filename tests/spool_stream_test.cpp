@@ -1,0 +1,78 @@
+// The spool over an input that cannot seek: reading goes back to any place already read and
+// gets the same bytes, past the end of what was read it reads on, and it is never written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/errors.h"
+#include "platform/stream.h"
+#include "support/file_checks.h"
+#include "support/fixtures.h"
+
+namespace b64pdf {
+namespace {
+
+using test::Bytes;
+
+// An input read once from its start: a pipe's behaviour, over memory. It counts what it gave.
+class OneWayInput final : public TStream {
+  public:
+    explicit OneWayInput(Bytes bytes, std::size_t* given)
+        : bytes_(std::move(bytes)), given_(given) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t n = std::min(count, bytes_.size() - *given_);
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(*given_), n,
+                    static_cast<std::uint8_t*>(buffer));
+        *given_ += n;
+        return n;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override {
+        throw EStreamError("Invalid stream position");
+    }
+    void SetSize(std::int64_t) override {}
+    bool CanSeek() override { return false; }
+
+  private:
+    Bytes bytes_;
+    std::size_t* given_;
+};
+
+Bytes ReadAt(TStream& s, std::int64_t position, std::size_t count) {
+    s.SetPosition(position);
+    Bytes got(count);
+    got.resize(s.Read(got.data(), count));
+    return got;
+}
+
+TEST(SpoolStream, GoesBackToAnyPlaceReadAndReadsOnPastIt) {
+    std::mt19937 rng(7);
+    Bytes input(1 << 20);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng());
+    std::size_t given = 0;
+    TSpoolStream spool(std::make_unique<OneWayInput>(input, &given));
+    const auto slice = [&](std::size_t from, std::size_t count) {
+        const std::size_t end = std::min(input.size(), from + count);
+        return Bytes(input.begin() + static_cast<std::ptrdiff_t>(from),
+                     input.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    // Forward, back to the start, across the end of what was read, and past it.
+    EXPECT_EQ(ReadAt(spool, 0, 300000), slice(0, 300000));
+    EXPECT_EQ(given, 300000u);
+    EXPECT_EQ(ReadAt(spool, 0, 1000), slice(0, 1000));
+    EXPECT_EQ(ReadAt(spool, 299990, 20), slice(299990, 20));
+    EXPECT_EQ(given, 300010u);
+    EXPECT_EQ(ReadAt(spool, 700000, 10), slice(700000, 10));
+    EXPECT_EQ(spool.Position(), 700010);
+    // The end: its size, then reads there give nothing; the start is still there.
+    EXPECT_EQ(spool.Size(), static_cast<std::int64_t>(input.size()));
+    EXPECT_EQ(given, input.size());
+    EXPECT_TRUE(ReadAt(spool, static_cast<std::int64_t>(input.size()), 10).empty());
+    EXPECT_EQ(ReadAt(spool, 123, 1 << 20), slice(123, 1 << 20));
+    EXPECT_EQ(test::FailureOf<EWriteError>([&] { spool.WriteBuffer("x", 1); }),
+              "The input cannot be written");
+}
+
+}  // namespace
+}  // namespace b64pdf
