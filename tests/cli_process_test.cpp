@@ -153,10 +153,11 @@ class FifoEnd {
     ~FifoEnd() { Finish(); }
     const std::string& Finish() {
         if (!thread_.joinable()) return got_;
-        // Open the other side once, without blocking, so that a thread still waiting goes on.
+        // Open and close the other side once, without blocking, so that a thread still waiting
+        // in its open goes on and then finds the end.
         const int fd = open(path_.c_str(), (writer_ ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
-        thread_.join();
         if (fd >= 0) close(fd);
+        thread_.join();
         return got_;
     }
 
