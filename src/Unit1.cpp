@@ -26,7 +26,8 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
 
 void TForm1::ExtractFiles(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
-        // The dialog hands over full paths; a name typed at start is taken from here.
+        // A name given at start may be relative to the working directory; the dialog and a
+        // drop give full paths.
         OpenDialog1->FileName = b64pdf::ExpandFileName(file);
         try {
             b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
