@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include "extract/extract.h"
+#include "gui/application.h"
 #include "gui/show_message.h"
+#include "platform/path.h"
 
 using namespace b64pdf::gui;
 
@@ -13,10 +15,24 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
                    .Field("Button1", Button1)
                    .Field("OpenDialog1", OpenDialog1)
                    .Method("Button1Click", [this](TObject* Sender) { Button1Click(Sender); }));
+    AcceptFiles([this](const std::vector<std::string>& files) { ExtractFiles(files); });
 }
 
 // Whatever the extraction raises goes on to the application's failure display.
 void TForm1::Button1Click(TObject* /*Sender*/) {
     if (!OpenDialog1->Execute(Handle())) return;
     b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
+}
+
+void TForm1::ExtractFiles(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        // A name given at start may be relative to the working directory; the dialog and a
+        // drop give full paths.
+        OpenDialog1->FileName = b64pdf::ExpandFileName(file);
+        try {
+            b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
+        } catch (...) {
+            Application->HandleException();
+        }
+    }
 }

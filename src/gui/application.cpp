@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <cxxabi.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <new>
@@ -85,6 +86,15 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
+}
+
+std::vector<std::string> TApplication::Arguments() {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> argv(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    std::vector<std::string> arguments;
+    for (int i = 1; argv && i < count; ++i) arguments.push_back(WideToUtf8(argv.get()[i]));
+    return arguments;
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/component.h"
 #include "gui/form.h"
@@ -26,6 +27,10 @@ class TApplication : public TComponent {
 
     // Makes the system's common controls ready for the windows to come.
     void Initialize();
+
+    // The arguments the program was started with, after its own name, as the system splits
+    // its command line; UTF-8.
+    static std::vector<std::string> Arguments();
 
     // Makes a `T` owned by the application and sets `reference` to it; none while it is built
     // and after a failure.

@@ -17,6 +17,32 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
 // Command ids of the buttons: clear of IDOK and IDCANCEL, which the dialog keys send.
 constexpr int kFirstControlId = 100;
+// Posted to the window for each queued action.
+constexpr UINT kRunQueued = WM_APP;
+
+// A dropped file list, released to the system whatever happens while it is read.
+class DropHandle {
+  public:
+    explicit DropHandle(HDROP drop) : drop_(drop) {}
+    ~DropHandle() { ::DragFinish(drop_); }
+    DropHandle(const DropHandle&) = delete;
+    DropHandle& operator=(const DropHandle&) = delete;
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        const UINT count = ::DragQueryFileW(drop_, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring name(::DragQueryFileW(drop_, i, nullptr, 0) + 1, L'\0');
+            const UINT n = ::DragQueryFileW(drop_, i, name.data(), static_cast<UINT>(name.size()));
+            name.resize(n);
+            if (!name.empty()) files.push_back(WideToUtf8(name));
+        }
+        return files;
+    }
+
+  private:
+    HDROP drop_;
+};
 
 template <class T>
 std::pair<std::string_view, T> Named(std::string_view name, T value) {
@@ -214,6 +240,25 @@ void TForm::Show() {
     ::UpdateWindow(handle_);
 }
 
+void TForm::AcceptFiles(TFilesEvent handler) {
+    onDropFiles_ = std::move(handler);
+    ::DragAcceptFiles(handle_, onDropFiles_ ? TRUE : FALSE);
+}
+
+void TForm::Queue(std::function<void()> action) {
+    queued_.push_back(std::move(action));
+    if (!::PostMessageW(handle_, kRunQueued, 0, 0)) {
+        queued_.pop_back();
+        throw Exception("Cannot post to the window " + Name());
+    }
+}
+
+void TForm::DropFiles(HDROP drop) {
+    // The list goes back to the system before the files are worked through.
+    const std::vector<std::string> files = DropHandle(drop).Files();
+    if (onDropFiles_ && !files.empty()) onDropFiles_(files);
+}
+
 void TForm::FocusActiveControl() {
     if (activeControl_ && ::IsWindow(activeControl_)) ::SetFocus(activeControl_);
 }
@@ -241,6 +286,16 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETFOCUS:
             FocusActiveControl();
+            return 0;
+        case WM_DROPFILES:
+            DropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case kRunQueued:
+            if (!queued_.empty()) {
+                const std::function<void()> action = std::move(queued_.front());
+                queued_.pop_front();
+                action();
+            }
             return 0;
         case WM_CTLCOLORBTN:
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(color_));

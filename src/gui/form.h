@@ -2,7 +2,11 @@
 #pragma once
 
 #include <windows.h>
+// HDROP; after windows.h
+#include <shellapi.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -13,6 +17,9 @@
 namespace b64pdf::gui {
 
 class TButton;
+
+// Files handed to a window: full paths, UTF-8, in the order given.
+using TFilesEvent = std::function<void(const std::vector<std::string>& files)>;
 
 class TForm : public TComponent {
   public:
@@ -27,6 +34,15 @@ class TForm : public TComponent {
 
     // Shows the window as the program was asked to show its first one.
     void Show();
+
+    // Makes the window take files dropped on it from the shell: each drop hands its files to
+    // `handler`. Without a handler the window takes no files.
+    void AcceptFiles(TFilesEvent handler);
+
+    // Runs `action` from the message loop once the messages already waiting have been handled:
+    // after Show, the window is on the screen first. A failure in it goes to the application's
+    // failure display.
+    void Queue(std::function<void()> action);
 
   protected:
     // Builds the form from the layout resource named after `className` in upper case, whose
@@ -44,6 +60,7 @@ class TForm : public TComponent {
     void ScaleTo(int pixelsPerInch);
     void CreateHandle(const std::string& className);
     void FocusActiveControl();
+    void DropFiles(HDROP drop);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -62,6 +79,8 @@ class TForm : public TComponent {
     std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> hfont_;
     HWND handle_ = nullptr;
     HWND activeControl_ = nullptr;  // gets the focus whenever the window does
+    TFilesEvent onDropFiles_;
+    std::deque<std::function<void()>> queued_;
 };
 
 }  // namespace b64pdf::gui

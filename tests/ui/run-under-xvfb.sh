@@ -2,11 +2,14 @@
 # Runs the UI driver under Wine on a display of its own: a fresh Xvfb, with a Wine virtual desktop
 # on it so that windows are drawn with their frames, and Wine's own fonts (Tahoma, Marlett) at
 # hand. Takes the screenshots that the driver asks for.
-#   run-under-xvfb.sh WINE_RUN DRIVER_EXE B64PDF_EXE SAMPLE_B64 SAMPLE_PDF OUT_DIR
+#   run-under-xvfb.sh WINE_RUN DRIVER_EXE B64PDF_EXE SAMPLE_B64 SAMPLE_PDF OUT_DIR CLI_EXE VERSION
 # OUT_DIR receives work/ (the files of the run), screenshots/*.png and ui-result.txt.
 set -euo pipefail
-wine_run=$1 driver=$2 program=$3 sample=$4 expected=$5 out=$6
+wine_run=$1 driver=$2 program=$3 sample=$4 expected=$5 out=$6 cli=$7 version=$8
 here=$(cd "$(dirname "$0")" && pwd)
+
+# A runner that cannot run this build here says why and exits with 77: the test is skipped.
+"$wine_run" --version >/dev/null
 
 rm -rf "$out/work" "$out/screenshots" "$out/ui-result.txt" "$out/display"
 mkdir -p "$out/work" "$out/screenshots"
@@ -28,9 +31,10 @@ export FONTCONFIG_FILE="$here/wine-fonts.conf"
 windows_path() { "$wine_run" winepath -w "$1"; }
 args=()
 for path in "$driver" "$program" "$sample" "$expected" "$out/work" "$out/screenshots" \
-            "$out/ui-result.txt"; do
+            "$out/ui-result.txt" "$cli"; do
   args+=("$(windows_path "$path")")
 done
+args+=("$version")
 
 # The virtual desktop does not pass the driver's exit code on: the result file tells.
 "$wine_run" explorer "/desktop=b64pdf-ui-$$,800x600" "${args[@]}" &

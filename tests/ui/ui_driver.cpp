@@ -1,14 +1,18 @@
 // The UI driver: starts B64Pdf.exe and works it as a person would, through the window functions
 // only, checking what it shows and what it leaves on disk.
 //
-//   ui_driver B64PDF_EXE SAMPLE_B64 SAMPLE_PDF WORK_DIR SHOT_DIR RESULT_FILE
+//   ui_driver B64PDF_EXE SAMPLE_B64 SAMPLE_PDF WORK_DIR SHOT_DIR RESULT_FILE CLI_EXE VERSION
 //
 // SAMPLE_B64 decodes to the document SAMPLE_PDF. WORK_DIR is an empty directory. For a screenshot
 // the driver leaves NAME.request in SHOT_DIR and waits until the runner around it has saved
 // NAME.png and removed the request. RESULT_FILE receives the closing "N passed, N failed" line.
+// CLI_EXE is b64pdf-cli.exe of the same build; both programs carry VERSION in their resources.
 #include <windows.h>
+// DROPFILES; after windows.h
+#include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,13 +52,16 @@ std::wstring RectText(const RECT& r) {
            std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top);
 }
 
-// B64Pdf.exe, started in `directory`; ended by force if it still runs when this goes.
+// B64Pdf.exe, started in `directory` with `files` as its arguments, as the shell starts it for
+// files dropped on its icon; ended by force if it still runs when this goes.
 class Program {
   public:
-    Program(const std::wstring& exe, const std::wstring& directory) {
+    Program(const std::wstring& exe, const std::wstring& directory,
+            const std::vector<std::wstring>& files = {}) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         std::wstring commandLine = L"\"" + exe + L"\"";
+        for (const auto& file : files) commandLine += L" \"" + file + L"\"";
         Require(::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                  nullptr, directory.c_str(), &si, &pi_),
                 "B64Pdf.exe starts");
@@ -75,6 +82,52 @@ class Program {
     PROCESS_INFORMATION pi_{};
 };
 
+// Files dropped on a window of another process, as the shell drops them: a DROPFILES block with
+// the wide paths, written into that process's memory and posted with WM_DROPFILES. The block is
+// released when this goes.
+class Drop {
+  public:
+    Drop(HANDLE process, const std::vector<std::wstring>& files) : process_(process) {
+        std::vector<unsigned char> block(sizeof(DROPFILES));
+        DROPFILES header{};
+        header.pFiles = sizeof(DROPFILES);
+        header.fWide = TRUE;
+        std::memcpy(block.data(), &header, sizeof header);
+        const auto append = [&block](const wchar_t* text, std::size_t chars) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+            block.insert(block.end(), bytes, bytes + chars * sizeof(wchar_t));
+        };
+        for (const auto& file : files) append(file.c_str(), file.size() + 1);
+        append(L"", 1);  // the list ends with an empty name
+        memory_ = ::VirtualAllocEx(process_, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                   PAGE_READWRITE);
+        Require(
+            memory_ && ::WriteProcessMemory(process_, memory_, block.data(), block.size(), nullptr),
+            "the dropped file list is in the program's memory");
+    }
+    ~Drop() { ::VirtualFreeEx(process_, memory_, 0, MEM_RELEASE); }
+    Drop(const Drop&) = delete;
+    Drop& operator=(const Drop&) = delete;
+
+    void On(HWND window) {
+        Require(::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory_), 0),
+                "the files are dropped on the window");
+    }
+
+  private:
+    HANDLE process_;
+    void* memory_ = nullptr;
+};
+
+// One string of a program's version resource (U.S. English, Unicode), empty when missing.
+std::wstring VersionString(const std::vector<unsigned char>& info, const wchar_t* name) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    void* value = nullptr;
+    UINT chars = 0;
+    if (!::VerQueryValueW(info.data(), key.c_str(), &value, &chars) || !value) return L"";
+    return std::wstring(static_cast<const wchar_t*>(value), chars ? chars - 1 : 0);
+}
+
 class Driver {
   public:
     Driver(const std::vector<std::wstring>& args)
@@ -83,7 +136,9 @@ class Driver {
           expected_(ReadAll(args[3])),
           root_(args[4]),
           dir_(root_ + L"\\Größe документ"),
-          shots_(args[5]) {}
+          shots_(args[5]),
+          cli_(args[7]),
+          version_(args[8]) {}
 
     void Run() {
         Require(!expected_.empty(), "the expected document is readable");
@@ -91,25 +146,74 @@ class Driver {
         source_ = dir_ + L"\\Bericht – März.b64";
         Require(::CopyFileW(sample_.c_str(), source_.c_str(), TRUE), "the source is in place");
 
-        // Started elsewhere, so that only the dialog leads to the source's directory.
-        Program program(exe_, root_);
-        pid_ = program.Id();
-        MainWindow();
-        ExtractOk();
-        ExtractMissing();
-        Cancel(L"Cancel", [](HWND dialog) {
-            ::PostMessageW(Descendant(dialog, L"Button", kCancel), BM_CLICK, 0, 0);
-        });
-        Cancel(L"its close button", [](HWND dialog) { ::PostMessageW(dialog, WM_CLOSE, 0, 0); });
-        ReopenLast();
-        Close(program);
+        VersionResource(exe_, L"B64Pdf.exe");
+        VersionResource(cli_, L"b64pdf-cli.exe");
+        {
+            // Started elsewhere, so that only the dialog leads to the source's directory.
+            Program program(exe_, root_);
+            pid_ = program.Id();
+            MainWindow();
+            ExtractOk();
+            ExtractMissing();
+            Cancel(L"Cancel", missing_, [](HWND dialog) {
+                ::PostMessageW(Descendant(dialog, L"Button", kCancel), BM_CLICK, 0, 0);
+            });
+            Cancel(L"its close button", missing_,
+                   [](HWND dialog) { ::PostMessageW(dialog, WM_CLOSE, 0, 0); });
+            ReopenLast();
+            DropOnWindow(program);
+            Close(program);
+        }
+        StartWithFiles();
     }
 
   private:
-    void MainWindow() {
+    // The version resource that Explorer's Properties show.
+    void VersionResource(const std::wstring& exe, const std::wstring& fileName) {
+        const std::string name = WideToUtf8(fileName);
+        std::vector<unsigned char> info(::GetFileVersionInfoSizeW(exe.c_str(), nullptr));
+        Check(!info.empty() && ::GetFileVersionInfoW(exe.c_str(), 0,
+                                                     static_cast<DWORD>(info.size()), info.data()),
+              name + " has a version resource");
+        if (info.empty()) return;
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT size = 0;
+        ::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size);
+        std::wstring numbers;
+        if (fixed) {
+            numbers = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+                      std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+                      std::to_wstring(HIWORD(fixed->dwFileVersionLS));
+        }
+        Check(fixed && numbers == version_ && fixed->dwProductVersionMS == fixed->dwFileVersionMS &&
+                  fixed->dwProductVersionLS == fixed->dwFileVersionLS,
+              name + "'s file and product version numbers are " + WideToUtf8(version_), numbers);
+        for (const wchar_t* key : {L"FileVersion", L"ProductVersion"}) {
+            Check(VersionString(info, key) == version_,
+                  name + "'s " + WideToUtf8(key) + " is " + WideToUtf8(version_),
+                  VersionString(info, key));
+        }
+        Check(VersionString(info, L"ProductName") == L"b64pdf", name + "'s product is b64pdf",
+              VersionString(info, L"ProductName"));
+        Check(VersionString(info, L"OriginalFilename") == fileName,
+              name + "'s original file name is " + name, VersionString(info, L"OriginalFilename"));
+        const std::wstring description = VersionString(info, L"FileDescription");
+        Check(description.find(L"PDF") != std::wstring::npos, name + " describes itself",
+              description);
+    }
+
+    // The main window of the program `pid_`, with its one button.
+    void FindMainWindow() {
         Require(WaitFor([&] { return !TopWindows(pid_, L"TForm1").empty(); }),
                 "the main window appears");
         main_ = TopWindows(pid_, L"TForm1").front();
+        const auto buttons = VisibleDescendants(main_, L"Button");
+        Require(buttons.size() == 1, "it holds one button");
+        button_ = buttons.front();
+    }
+
+    void MainWindow() {
+        FindMainWindow();
         Check(TextOf(main_) == L"Form1", "its caption is Form1", TextOf(main_));
 
         HDC screen = ::GetDC(nullptr);
@@ -129,9 +233,6 @@ class Driver {
         Check(images.size() == 1 && images.front() == std::make_pair(32, 32),
               "the program's icon MAINICON is one image of 32 by 32");
 
-        const auto buttons = VisibleDescendants(main_, L"Button");
-        Require(buttons.size() == 1, "it holds one button");
-        button_ = buttons.front();
         Check(TextOf(button_) == L"Button1", "the button says Button1", TextOf(button_));
         const RECT r = RectInParent(button_);
         Check(r.left == scaled(24) && r.top == scaled(14) && r.right - r.left == scaled(75) &&
@@ -143,13 +244,18 @@ class Driver {
     }
 
     void ExtractOk() {
-        const auto before = FilesIn(dir_);
         HWND dialog = ClickForDialog();
         Check(!::IsWindowEnabled(main_), "the main window is disabled while the dialog is open");
         Check(TextOf(FileNameEdit(dialog)).empty(), "the first dialog starts without a name",
               TextOf(FileNameEdit(dialog)));
+        const auto before = FilesIn(dir_);
         Confirm(dialog, source_);
+        ExpectOkBox(before);
+    }
 
+    // The "ok" box of an extraction of source_ that began when `before` were the files beside
+    // it; closes it and checks the new document. With `more`, the next file's box follows.
+    void ExpectOkBox(const std::vector<std::wstring>& before, bool more = false) {
         const HWND box = WaitForBox();
         Check(TextOf(box) == L"B64pdf", "the box is captioned B64pdf", TextOf(box));
         const HWND text = Descendant(box, L"Static", kBoxText);
@@ -174,7 +280,53 @@ class Driver {
         Check(WaitFor([&] { return CanOpenAlone(source_) && CanOpenAlone(output); }),
               "after the box both files can be opened");
         Check(ReadAll(output) == expected_, "the output is the expected document");
-        Check(WaitFor([&] { return FocusOf(main_) == button_; }), "the button has the focus again");
+        if (!more) {
+            Check(WaitFor([&] { return FocusOf(main_) == button_; }),
+                  "the button has the focus again");
+        }
+        ::DeleteFileW(output.c_str());  // the next "ok" makes its own
+    }
+
+    // Two files dropped on the window: each goes through the extraction in turn, with its box,
+    // and the dialog then starts at the last one.
+    void DropOnWindow(const Program& program) {
+        Check(::GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES,
+              "the main window takes dropped files");
+        const std::wstring missing = dir_ + L"\\weg – gelöscht.b64";
+        const auto before = FilesIn(dir_);
+        Drop drop(program.Handle(), {missing, source_});
+        drop.On(main_);
+        missing_ = missing;
+        ExpectMissingBox(before, true);
+        ExpectOkBox(before);
+        Cancel(L"Cancel after the drop", source_, [](HWND dialog) {
+            ::PostMessageW(Descendant(dialog, L"Button", kCancel), BM_CLICK, 0, 0);
+        });
+    }
+
+    // B64Pdf.exe started with two files, as for files dropped on its icon: the window appears,
+    // each file goes through the extraction in turn, and the window stays.
+    void StartWithFiles() {
+        // The first named relative to the program's working directory, as typed in a console.
+        const std::wstring relative =
+            dir_.substr(root_.size() + 1) + L"\\" + source_.substr(source_.find_last_of(L'\\') + 1);
+        missing_ = dir_ + L"\\nicht – vorhanden.b64";
+        const auto before = FilesIn(dir_);
+        Program program(exe_, root_, {relative, missing_});
+        pid_ = program.Id();
+        FindMainWindow();
+        const HWND box = WaitForBox();
+        Check(::IsWindowVisible(main_), "the main window is on the screen before the first box");
+        Check(::GetWindow(box, GW_OWNER) == main_, "the first file's box is over the main window");
+        Screenshot(L"started-with-files");
+        ExpectOkBox(before, true);
+        ExpectMissingBox(before);
+        Check(TopWindows(pid_, L"TForm1").size() == 1 && ::IsWindowVisible(main_),
+              "the main window stays open");
+        Cancel(L"Cancel after the start", missing_, [](HWND dialog) {
+            ::PostMessageW(Descendant(dialog, L"Button", kCancel), BM_CLICK, 0, 0);
+        });
+        Close(program);
     }
 
     void ExtractMissing() {
@@ -186,8 +338,9 @@ class Driver {
         ExpectMissingBox(before);
     }
 
-    // The box for a source that does not exist; closes it.
-    void ExpectMissingBox(const std::vector<std::wstring>& before) {
+    // The box for a source that does not exist; closes it. With `more`, the next file's box
+    // follows.
+    void ExpectMissingBox(const std::vector<std::wstring>& before, bool more = false) {
         const HWND box = WaitForBox();
         Check(TextOf(box) == L"B64pdf", "the failure box is captioned B64pdf", TextOf(box));
         const HWND text = Descendant(box, L"Static", kBoxText);
@@ -199,15 +352,17 @@ class Driver {
         Check(FilesIn(dir_) == before, "no file is created");
         Screenshot(L"failure-box");
         CloseBox(box);
+        if (more) return;
         Check(WaitFor([&] { return ::IsWindowEnabled(main_) && FocusOf(main_) == button_; }),
               "the window works again");
     }
 
+    // Opens the dialog, which starts at `last`, and dismisses it.
     template <class Dismiss>
-    void Cancel(const std::wstring& how, Dismiss dismiss) {
+    void Cancel(const std::wstring& how, const std::wstring& last, Dismiss dismiss) {
         const auto before = FilesIn(dir_);
         HWND dialog = ClickForDialog();
-        StartsAtLastPath(dialog, missing_);
+        StartsAtLastPath(dialog, last);
         dismiss(dialog);
         Require(WaitFor([&] { return !::IsWindow(dialog); }),
                 "the dialog closes by " + WideToUtf8(how));
@@ -295,7 +450,7 @@ class Driver {
 
     std::wstring exe_, sample_;
     std::vector<unsigned char> expected_;
-    std::wstring root_, dir_, shots_, source_, missing_;
+    std::wstring root_, dir_, shots_, cli_, version_, source_, missing_;
     DWORD pid_ = 0;
     HWND main_ = nullptr, button_ = nullptr;
 };
@@ -303,10 +458,10 @@ class Driver {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 7) {
+    if (argc != 9) {
         std::fprintf(stderr,
                      "usage: ui_driver B64PDF_EXE SAMPLE_B64 SAMPLE_PDF WORK_DIR SHOT_DIR "
-                     "RESULT_FILE\n");
+                     "RESULT_FILE CLI_EXE VERSION\n");
         return 2;
     }
     const std::vector<std::wstring> args(argv, argv + argc);
