@@ -123,7 +123,7 @@ for size in $sizes; do
       -v b64n="${sec[base64_null]}" -v cp="${sec[cp]}" -v cat="${sec[cat]}" 'BEGIN {
         printf "b64pdf-cli / cp:                     %6.2f  (target <= 1)\n", cli / cp
         printf "base64 -d -i > OUT / b64pdf-cli:     %6.1f  (target >= 6)\n", b64f / cli
-        printf "b64pdf-cli -o - / cat:               %6.2f  (target <= 2.5)\n", out / cat
+        printf "b64pdf-cli -o - / cat:               %6.2f  (target <= 1.5)\n", out / cat
         printf "base64 -d -i > null / b64pdf -o -:   %6.1f  (target >= 15)\n", b64n / out
       }'
   done
