@@ -99,10 +99,9 @@ std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n) {
     std::size_t i = 0;
     // Eight lookups and one branch a step while the text goes on.
     for (; n - i >= 8; i += 8) {
-        const std::uint8_t* p = in + i;
-        if (!(kPlain[p[0]] & kPlain[p[1]] & kPlain[p[2]] & kPlain[p[3]] & kPlain[p[4]] &
-              kPlain[p[5]] & kPlain[p[6]] & kPlain[p[7]]))
-            break;
+        unsigned plain = 1;
+        for (std::size_t k = 0; k < 8; ++k) plain &= kPlain[in[i + k]];
+        if (plain == 0) break;
     }
     while (i < n && kPlain[in[i]]) ++i;
     return i;
