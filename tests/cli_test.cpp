@@ -32,6 +32,15 @@ Result RunCli(const std::vector<std::string>& args) {
     return r;
 }
 
+// The first two lines that a run printed.
+std::pair<std::string, std::string> TwoLines(const std::string& printed) {
+    std::istringstream lines(printed);
+    std::pair<std::string, std::string> two;
+    std::getline(lines, two.first);
+    std::getline(lines, two.second);
+    return two;
+}
+
 TEST(Cli, ExtractsEachFileAndPrintsWhereItWent) {
     TempDir dir;
     const Bytes a = test::MakeDocument(300, 1), b = test::MakeDocument(700, 2);
@@ -40,10 +49,7 @@ TEST(Cli, ExtractsEachFileAndPrintsWhereItWent) {
     const Result r = RunCli({Utf8(dir / "a.b64"), Utf8(dir / "b.txt")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    std::istringstream lines(r.out);
-    std::string first, second;
-    std::getline(lines, first);
-    std::getline(lines, second);
+    const auto [first, second] = TwoLines(r.out);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(second)), b);
     EXPECT_EQ(Utf8(test::FromUtf8(second).parent_path()), Utf8(dir.Path()));
@@ -157,10 +163,7 @@ TEST(Cli, AllAndList) {
 
     r = RunCli({"-a", Utf8(dir / "two.eml")});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(r.out);
-    std::string first, second;
-    std::getline(lines, first);
-    std::getline(lines, second);
+    const auto [first, second] = TwoLines(r.out);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(second)), b);
     EXPECT_EQ(second, first.substr(0, first.size() - 4) + "2.pdf");
