@@ -261,12 +261,15 @@ class SingleTarget final : public DocumentTarget {
     TStream& output_;
 };
 
+// Takes every byte and keeps none. Nothing written needs taking back, so it counts as an output
+// that can be cut back: the writer then holds nothing in memory for it.
 class NullStream final : public TStream {
   public:
     std::size_t Read(void*, std::size_t) override { return 0; }
     std::size_t Write(const void*, std::size_t count) override { return count; }
     std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
     void SetSize(std::int64_t) override {}
+    bool CanCutBack() override { return true; }
 };
 
 class ListingTarget final : public DocumentTarget {

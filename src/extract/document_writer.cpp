@@ -46,9 +46,8 @@ void DocumentWriter::Begin(std::uint64_t header) {
     stream_ = &target_.Open(count_);
     canCutBack_ = stream_->CanCutBack();
     start_ = canCutBack_ ? stream_->Position() : 0;
-    emptied_ = false;
     header_ = header;
-    received_ = written_ = confirmed_ = 0;
+    received_ = written_ = 0;
     trailerSeen_ = false;
     held_.Release();
     spilled_ = false;
@@ -59,9 +58,8 @@ void DocumentWriter::Begin(std::uint64_t header) {
 
 void DocumentWriter::Write(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0) return;
-    if (!emptied_) {
+    if (written_ == 0) {
         // A file that was there keeps its bytes until the document's first byte replaces them.
-        emptied_ = true;
         if (canCutBack_ && stream_->Size() > start_) stream_->SetSize(start_);
     }
     writer_->Put(bytes, count);
@@ -110,7 +108,6 @@ void DocumentWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
 
 void DocumentWriter::Confirm(std::uint64_t length) {
     trailerSeen_ = true;
-    confirmed_ = length;
     WriteHeld(length);
 }
 

@@ -100,11 +100,9 @@ class DocumentWriter final : public DocumentEvents {
     std::unique_ptr<AsyncWriter> writer_;
     bool canCutBack_ = false;
     std::int64_t start_ = 0;  // the stream's position at the document's first byte
-    bool emptied_ = false;
     std::uint64_t header_ = 0;
-    std::uint64_t received_ = 0;   // document bytes received
-    std::uint64_t written_ = 0;    // document bytes written
-    std::uint64_t confirmed_ = 0;  // document bytes known to belong to it
+    std::uint64_t received_ = 0;  // document bytes received
+    std::uint64_t written_ = 0;   // document bytes written
     bool trailerSeen_ = false;
     // The bytes [written_, received_), while they fit; once they do not, decoded again from
     // `restart_` when claimed.
