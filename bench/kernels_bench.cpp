@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EncdDecd/decoder.h"
-#include "extract/chunk.h"
+#include "extract/sizes.h"
 #include "shapes.h"
 
 namespace {

@@ -16,6 +16,7 @@ if(B64PDF_FUZZ)
     message(FATAL_ERROR "B64PDF_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
-  # Small chunks: every input meets chunk edges, and each run is cheap.
-  add_compile_definitions(B64PDF_CHUNK_SIZE=61)
+  # Small buffers and holds: every input meets chunk edges, fills write blocks and spills what
+  # it holds back, and each run is cheap.
+  add_compile_definitions(B64PDF_SMALL_BUFFERS)
 endif()

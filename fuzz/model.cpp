@@ -1,8 +1,8 @@
 #include "model.h"
 
-#include "extract/locate.h"
 #include "platform/stream.h"
 #include "support/literal_decoder.h"
+#include "support/locate.h"
 
 namespace b64pdf::fuzz {
 
@@ -33,26 +33,6 @@ Bytes LiteralDecode(const Bytes& text) {
 
 namespace {
 
-// Index among the Base64 characters of `text` of the first character of the group that yields
-// decoded byte `offset`. Groups yield one byte, plus one for each of their last two characters
-// that is not "="; a short last group decodes as if completed with "=", a single character to
-// nothing.
-std::size_t GroupStart(const Bytes& text, std::size_t offset) {
-    Bytes chars;
-    for (const std::uint8_t b : text)
-        if (IsBase64Char(b)) chars.push_back(b);
-    std::size_t decoded = 0;
-    for (std::size_t g = 0; g < chars.size(); g += 4) {
-        const std::size_t k = std::min<std::size_t>(4, chars.size() - g);
-        std::size_t yield = k == 1 ? 0 : 1;
-        if (k >= 3 && chars[g + 2] != '=') ++yield;
-        if (k == 4 && chars[g + 3] != '=') ++yield;
-        if (offset < decoded + yield) return g;
-        decoded += yield;
-    }
-    Fail("a document offset lies past the decoded bytes");
-}
-
 // The Base64 characters of `text` in groups of four, each decoded by itself: "=" counts 64 in the
 // arithmetic, and each "=" in the third or fourth place takes the last byte off the group's three.
 // A short last group decodes as if completed with "=", a single character to nothing.
@@ -82,7 +62,7 @@ Bytes PlainDecode(const Bytes& text) {
 }
 
 // The documents of decoded bytes: the first by LocateDocument, then the first of what follows.
-std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* firstHeader) {
+std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all) {
     std::vector<Bytes> found;
     std::size_t from = 0;
     while (from <= decoded.size()) {
@@ -91,7 +71,6 @@ std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* firs
         const auto start = from + static_cast<std::size_t>(loc.DocumentStart);
         const auto length = static_cast<std::size_t>(loc.DocumentLength);
         Check(start + length <= decoded.size(), "LocateDocument points past the decoded bytes");
-        if (found.empty() && firstHeader) *firstHeader = start;
         found.emplace_back(decoded.begin() + static_cast<std::ptrdiff_t>(start),
                            decoded.begin() + static_cast<std::ptrdiff_t>(start + length));
         if (!all) break;
@@ -100,22 +79,19 @@ std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* firs
     return found;
 }
 
-// The documents of one text: the grouping as given, else the one whose first document begins
-// earliest among the Base64 characters.
+// The documents of one text, in the grouping whose first header begins first: a grouping that
+// drops s characters and shows its first header at decoded offset h has it at bit 6 s + 8 h.
 std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all) {
-    auto given = DocumentsIn(PlainDecode(text), all, nullptr);
-    if (!given.empty()) return given;
-    std::vector<Bytes> best;
-    std::size_t bestIndex = SIZE_MAX;
-    for (unsigned skip = 1; skip < 4; ++skip) {
-        const Bytes shifted = DropBase64Chars(text.data(), text.size(), skip);
-        std::size_t header = 0;
-        auto found = DocumentsIn(PlainDecode(shifted), all, &header);
-        if (found.empty()) continue;
-        const std::size_t index = skip + GroupStart(shifted, header);
-        if (index < bestIndex) best = std::move(found), bestIndex = index;
+    Bytes best;
+    std::size_t bestBit = SIZE_MAX;
+    for (unsigned skip = 0; skip < 4; ++skip) {
+        Bytes decoded = PlainDecode(DropBase64Chars(text.data(), text.size(), skip));
+        const DocumentLocation loc = LocateDocument(decoded.data(), decoded.size());
+        if (loc.HeaderIndex == 0) continue;
+        const std::size_t bit = 6 * skip + 8 * static_cast<std::size_t>(loc.HeaderIndex - 1);
+        if (bit < bestBit) best = std::move(decoded), bestBit = bit;
     }
-    return best;
+    return DocumentsIn(best, all);
 }
 
 bool IsSeparator(std::uint32_t c) {

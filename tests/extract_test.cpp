@@ -2,16 +2,16 @@
 
 #include <random>
 
-#include "extract/chunk.h"
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/locate.h"
+#include "extract/sizes.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"
 #include "support/file_checks.h"
 #include "support/fixtures.h"
 #include "support/literal_decoder.h"
+#include "support/locate.h"
 
 namespace b64pdf {
 namespace {
@@ -244,9 +244,12 @@ TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
         {"earliest wins", "ABC" + encA + "DE" + encB, a},
         // Each encoding is a stretch of its own: the shifted first one still comes first.
         {"stretch by stretch", "ABC" + encA + "D" + encB, a},
-        // Within one stretch the grouping as given is tried first: c has no padding, so "ABC",
-        // c's text and "D" make one stretch in which b is aligned.
-        {"as given first", "ABC" + encC + "D" + encB, b},
+        // Within one stretch the grouping whose header begins first is taken, whole document or
+        // not: c has no padding, so "ABC", c's text, "D" and b's text make one stretch in which b
+        // is aligned and c shifted by three.
+        {"first header's grouping", "ABC" + encC + "D" + encB, unpadded},
+        // c's header comes first, in the grouping as given; b after it is shifted by three.
+        {"first header as given", encC + "ABC" + encB, unpadded},
     };
     for (const auto& c : cases) {
         for (const bool streamed : {false, true}) {

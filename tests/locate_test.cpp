@@ -3,7 +3,7 @@
 #include <random>
 
 #include "extract/document_finder.h"
-#include "extract/locate.h"
+#include "support/locate.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {

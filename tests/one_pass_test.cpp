@@ -1,10 +1,14 @@
 // The extraction writes the document in one pass: nothing past it ever reaches the output, bytes
-// after a trailer wait until a later trailer claims them, and the source is read once.
+// after a trailer wait until a later trailer claims them and come back whole however many there
+// are, and the source is read once.
 #include <gtest/gtest.h>
 
-#include "extract/chunk.h"
+#include <cstring>
+#include <memory>
+
 #include "extract/copy.h"
 #include "extract/document_writer.h"
+#include "extract/sizes.h"
 #include "platform/errors.h"
 #include "support/fixtures.h"
 
@@ -14,7 +18,8 @@ namespace {
 using test::Bytes;
 using test::ToBytes;
 
-// A memory stream that notes how large it ever grew and how often it was read.
+// A memory stream that notes how large it ever grew, how many bytes were read from it and the
+// sizes of the writes it took.
 class Watched final : public TStream {
   public:
     explicit Watched(bool cutBack = true) : cutBack_(cutBack) {}
@@ -23,12 +28,14 @@ class Watched final : public TStream {
         inner_.SetPosition(0);
     }
     std::size_t Read(void* b, std::size_t n) override {
-        ++reads_;
-        return inner_.Read(b, n);
+        const std::size_t got = inner_.Read(b, n);
+        bytesRead_ += got;
+        return got;
     }
     std::size_t Write(const void* b, std::size_t n) override {
         const std::size_t put = inner_.Write(b, n);
         largest_ = std::max(largest_, inner_.DataSize());
+        writes_.push_back(n);
         return put;
     }
     std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
@@ -37,13 +44,35 @@ class Watched final : public TStream {
 
     Bytes Content() const { return Bytes(inner_.Memory(), inner_.Memory() + inner_.DataSize()); }
     std::size_t Largest() const { return largest_; }
-    int Reads() const { return reads_; }
+    std::uint64_t BytesRead() const { return bytesRead_; }
+    const std::vector<std::size_t>& Writes() const { return writes_; }
 
   private:
     bool cutBack_ = true;
     TMemoryStream inner_;
     std::size_t largest_ = 0;
-    int reads_ = 0;
+    std::uint64_t bytesRead_ = 0;
+    std::vector<std::size_t> writes_;
+};
+
+// An input that can only be read forward, as standard input or a pipe.
+class OneWay final : public TStream {
+  public:
+    explicit OneWay(const std::string& content) : content_(content) {}
+    std::size_t Read(void* b, std::size_t n) override {
+        n = std::min(n, content_.size() - at_);
+        std::memcpy(b, content_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { throw EStreamError("not seekable"); }
+    void SetSize(std::int64_t) override {}
+    bool CanSeek() override { return false; }
+
+  private:
+    std::string content_;
+    std::size_t at_ = 0;
 };
 
 Bytes Join(std::initializer_list<Bytes> parts) {
@@ -53,6 +82,88 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 std::mt19937 rng(99);
+
+std::string Lines(const Bytes& document) {
+    return test::WrapLines(test::EncodeBase64(document), 76, "\r\n");
+}
+
+// The text as UTF-16, little endian with its byte order mark, as PowerShell writes it.
+std::string Utf16(const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (const char c : text) wide += std::string{c, '\0'};
+    return wide;
+}
+
+// The shapes that Base64 text of a document comes in, each made from the document.
+struct Shape {
+    const char* what;
+    std::string (*make)(const Bytes& document);
+};
+
+const Shape kShapes[] = {
+    {"bare", [](const Bytes& d) { return Lines(d); }},
+    // The part headers and the Base64 text in the same chunk; the last header ends in "base64",
+    // whose six letters stand in the stretch of the data and shift its grouping by two.
+    {"mail",
+     [](const Bytes& d) {
+         return "From: a@example.org\r\nContent-Type: application/pdf\r\n"
+                "Content-Disposition: attachment; filename=\"s.pdf\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\n" +
+                Lines(d) + "\r\n";
+     }},
+    // A text part that ends just past the first chunk edge, then the attachment.
+    {"text part first",
+     [](const Bytes& d) {
+         std::string mail =
+             "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+             "Content-Type: text/plain\r\n\r\n";
+         while (mail.size() < kChunk + 7) mail += "Dear all, the report. ";
+         return mail + "\r\n--b\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Lines(d) +
+                "\r\n--b--\r\n";
+     }},
+    {"JSON escapes",
+     [](const Bytes& d) {
+         return "{\"name\": \"s.pdf\", \"content\": \"" +
+                test::WrapLines(test::EncodeBase64(d), 76, "\\r\\n") + "\"}";
+     }},
+    {"UTF-16", [](const Bytes& d) { return Utf16(Lines(d)); }},
+};
+
+enum class Into { File, Pipe, List };
+
+// Bytes after the first trailer that a later trailer claims come back whole, however many: in
+// memory while few, beyond that from where they were set aside; in every shape of source, from a
+// file or from standard input, into a file, into a pipe, and counted by a listing.
+TEST(OnePass, TheHeldTailComesBackWhole) {
+    const Bytes first = test::MakeDocument(5000, 3);
+    for (const std::size_t tail :
+         {std::size_t{0}, std::size_t{1}, kTailHold, kTailHold + 1, 2 * kTailHold + 5}) {
+        const Bytes document =
+            Join({first, ToBytes("\n"), test::RandomBody(tail, rng), ToBytes("%%EOF\r\n")});
+        for (const Shape& shape : kShapes) {
+            const std::string text = shape.make(document);
+            for (const bool oneWay : {false, true}) {
+                for (const Into into : {Into::File, Into::Pipe, Into::List}) {
+                    std::unique_ptr<TStream> source = std::make_unique<Watched>(text);
+                    if (oneWay)
+                        source = std::make_unique<TSpoolStream>(std::make_unique<OneWay>(text));
+                    const std::string what = std::string(shape.what) + " tail " +
+                                             std::to_string(tail) + (oneWay ? " one way" : "") +
+                                             " into " + std::to_string(static_cast<int>(into));
+                    if (into == Into::List) {
+                        const auto found = ListDocuments(*source);
+                        ASSERT_EQ(found.size(), 1u) << what;
+                        EXPECT_EQ(found[0].size, document.size()) << what;
+                        continue;
+                    }
+                    const Bytes out = test::CopyOut(*source, into == Into::Pipe);
+                    EXPECT_EQ(out.size(), document.size()) << what;
+                    EXPECT_TRUE(out == document) << what;
+                }
+            }
+        }
+    }
+}
 
 TEST(OnePass, NothingPastTheDocumentIsEverWritten) {
     const Bytes document = test::MakeDocument(200000, 1);
@@ -64,8 +175,7 @@ TEST(OnePass, NothingPastTheDocumentIsEverWritten) {
     } cases[] = {
         // Junk after the trailer in the same encoding, then another attachment.
         {"same stretch", test::EncodeBase64(Join({document, junk}))},
-        {"next attachment", "--b\r\n\r\n" + encoded + "\r\n--b\r\n\r\n" +
-                                test::WrapLines(test::EncodeBase64(junk), 76, "\r\n") + "--b--"},
+        {"next attachment", "--b\r\n\r\n" + encoded + "\r\n--b\r\n\r\n" + Lines(junk) + "--b--"},
     };
     for (const auto& c : cases) {
         for (const bool cutBack : {true, false}) {
@@ -77,31 +187,57 @@ TEST(OnePass, NothingPastTheDocumentIsEverWritten) {
     }
 }
 
-// A document with one trailer is read once: a first look at its start (is it UTF-16 text?), one
-// read per chunk, and the one that finds the end.
+// The bytes read from the source, per byte of it: one reading, plus a first look at its start
+// (is it UTF-16 text?), wherever the document stands and whatever shape its text has; two
+// readings at most for a source in which no stretch holds a whole document.
 TEST(OnePass, ReadsTheSourceOnce) {
     const Bytes document = test::MakeDocument(3 * kChunk, 2);
-    const std::string text = test::WrapLines(test::EncodeBase64(document), 76, "\r\n");
-    Watched source(text), output;
-    ASSERT_TRUE(CopyDocument(source, output));
-    EXPECT_EQ(output.Content(), document);
-    EXPECT_EQ(source.Reads(), static_cast<int>((text.size() + kChunk - 1) / kChunk + 2));
+    const Bytes image = test::RandomBody(1 << 20, rng);
+    const Bytes first = test::MakeDocument(1000, 5), second = test::MakeDocument(2000, 6),
+                third = test::MakeDocument(3000, 7);
+    std::string quoted;
+    for (const char ch : Lines(document))
+        quoted += ch == '\n' ? std::string("\n> ") : std::string{ch};
+    const struct {
+        const char* what;
+        std::string text;
+        double readings;
+        bool list = false;
+    } cases[] = {
+        {"bare", Lines(document), 1},
+        {"mail, shifted", kShapes[1].make(document), 1},
+        {"image before",
+         "--b\r\nContent-Type: image/png\r\n\r\n" + Lines(image) + "\r\n--b\r\n" +
+             kShapes[1].make(document),
+         1},
+        {"three in one stretch", Lines(Join({first, second, third})), 1, true},
+        {"JSON escapes", kShapes[3].make(document), 1},
+        {"UTF-16", kShapes[4].make(document), 1},
+        {"quoted reply", "> " + quoted, 2},
+        {"no document", Lines(image), 2},
+    };
+    for (const auto& c : cases) {
+        Watched source(c.text), output;
+        if (c.list)
+            EXPECT_EQ(ListDocuments(source).size(), 3u) << c.what;
+        else
+            CopyDocument(source, output);
+        const double size = static_cast<double>(c.text.size());
+        EXPECT_LE(static_cast<double>(source.BytesRead()), c.readings * size + 1024) << c.what;
+    }
 }
 
-// Bytes after a trailer that a later trailer claims: held in memory while few, decoded again from
-// the source when too many to hold.
-TEST(OnePass, ALaterTrailerClaimsTheBytesHeldBack) {
-    for (const std::size_t update : {std::size_t{1000}, kTailHold + 3 * kChunk + 17}) {
-        const Bytes first = test::MakeDocument(5000, 3);
-        const Bytes document =
-            Join({first, ToBytes("\n"), test::RandomBody(update, rng), ToBytes("\n%%EOF\r\n")});
-        const Bytes after = ToBytes("trailing words that are no document");
-        for (const bool cutBack : {true, false}) {
-            Watched source(test::EncodeBase64(Join({document, after}))), output(cutBack);
-            ASSERT_TRUE(CopyDocument(source, output));
-            EXPECT_EQ(output.Content(), document) << update << " cut back " << cutBack;
-            EXPECT_EQ(output.Largest(), document.size());
-        }
+// However the source's escapes and line breaks cut the decoded bytes, the output is written in
+// blocks of kWriteBlock, the last one aside.
+TEST(OnePass, WritesInLargeBlocks) {
+    const Bytes document = test::MakeDocument(1100000, 8);
+    for (const Shape& shape : kShapes) {
+        Watched source(shape.make(document)), output;
+        ASSERT_TRUE(CopyDocument(source, output)) << shape.what;
+        EXPECT_EQ(output.Content(), document) << shape.what;
+        const auto& writes = output.Writes();
+        for (std::size_t i = 0; i + 1 < writes.size(); ++i)
+            EXPECT_EQ(writes[i], kWriteBlock) << shape.what << " write " << i;
     }
 }
 
@@ -132,17 +268,32 @@ TEST(OnePass, ACutOffDocumentLeavesNothingOrFailsPlainly) {
     }
 }
 
-// An output that holds other bytes keeps them until the document's first byte is written.
-TEST(OnePass, AnExistingOutputIsEmptiedOnlyByADocument) {
-    const Bytes old = ToBytes("precious");
+// The document goes at the output's position; a cut-off one is taken back to it.
+TEST(OnePass, WritesAtTheOutputsPosition) {
+    const Bytes before = ToBytes("kept ahead");
     const Bytes document = test::MakeDocument(1000, 4);
     for (const bool hasDocument : {false, true}) {
-        Watched source(hasDocument ? test::EncodeBase64(document) : "no document"), output;
-        output.WriteBuffer(old.data(), old.size());
-        output.SetPosition(0);
+        const std::string text = hasDocument ? test::EncodeBase64(document)
+                                             : test::EncodeBase64(ToBytes("%PDF-1.7 cut"));
+        Watched source(text), output;
+        output.WriteBuffer(before.data(), before.size());
         EXPECT_EQ(CopyDocument(source, output), hasDocument);
-        EXPECT_EQ(output.Content(), hasDocument ? document : old);
+        EXPECT_EQ(output.Content(), hasDocument ? Join({before, document}) : before);
     }
+}
+
+// What the finder hands on and what reaches the output must agree: a finder that confirms bytes
+// it never handed on fails the run instead of leaving a short document.
+TEST(OnePass, AShortDocumentIsAFailure) {
+    struct One final : DocumentTarget {
+        TMemoryStream stream;
+        TStream& Open(std::size_t) override { return stream; }
+    } target;
+    DocumentWriter writer(target);
+    const Bytes head = ToBytes("%PDF-1.7 %%EOF");
+    writer.Begin(0);
+    writer.Bytes(head.data(), head.size());
+    EXPECT_THROW(writer.Confirm(head.size() + 1), EStreamError);
 }
 
 }  // namespace

@@ -1,36 +1,24 @@
 #include "EncdDecd/EncdDecd.h"
 
 #include "EncdDecd/decoder.h"
-#include "EncdDecd/group.h"
-#include "extract/source_pass.h"
+#include "platform/memory.h"
 
 namespace b64pdf {
 
 namespace {
-
-constexpr std::array<std::int32_t, 128> MakeDecodeTable() {
-    std::array<std::int32_t, 128> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const std::uint8_t v = base64::kValue[i];
-        t[i] = v < 64 ? v : 64;
-    }
-    t[0] = 61;
-    return t;
-}
+// The input is read in blocks that stay in a core's cache with their decoded bytes.
+constexpr std::size_t kBlock = 64 << 10;
 }  // namespace
 
-const std::array<std::int32_t, 128> Base64DecodeTable = MakeDecodeTable();
-
 void Base64DecodeStream(TStream& input, TStream& output) {
-    // The whole input as one text, read a chunk at a time like the extraction reads it.
-    struct Writer final : PassListener {
-        explicit Writer(TStream& to) : to_(to) {}
-        void OnDecoded(const std::uint8_t* bytes, std::size_t n) override {
-            to_.WriteBuffer(bytes, n);
-        }
-        TStream& to_;
-    } writer(output);
-    SourcePass(input, input.Position(), -1, ReadMode{false, false}, 0).Run(writer);
+    MemoryBlock in(kBlock), out(base64::Decoder::OutputBound(kBlock));
+    base64::Decoder decoder;
+    for (;;) {
+        const std::size_t got = input.Read(in.Data(), in.Size());
+        if (got == 0) break;
+        output.WriteBuffer(out.Data(), decoder.Update(in.Data(), got, out.Data()));
+    }
+    output.WriteBuffer(out.Data(), decoder.Finish(out.Data()));
 }
 
 }  // namespace b64pdf

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "extract/chunk.h"
+#include "extract/sizes.h"
 #include "platform/errors.h"
 
 namespace b64pdf {
@@ -12,16 +12,16 @@ namespace b64pdf {
 namespace {
 // Three blocks: one filling, one queued, one being written.
 constexpr std::size_t kBlocks = 3;
-constexpr std::size_t kBlockSize = kChunk;
 }  // namespace
 
 AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {}
 
 // The thread and its blocks, once the document has outgrown the direct writes.
 void AsyncWriter::Start() {
-    for (std::size_t i = 0; i < kBlocks; ++i)
-        blocks_.push_back(std::make_unique<MemoryBlock>(kBlockSize));
-    for (std::size_t i = 1; i < kBlocks; ++i) free_.push_back(i);
+    for (std::size_t i = blocks_.size(); i < kBlocks; ++i) {
+        blocks_.push_back(std::make_unique<MemoryBlock>(kWriteBlock));
+        free_.push_back(i);
+    }
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -45,24 +45,27 @@ void AsyncWriter::RaiseFailure() {
 }
 
 void AsyncWriter::Put(const std::uint8_t* bytes, std::size_t count) {
-    if (direct_ < kDirectBytes) {
-        stream_.WriteBuffer(bytes, count);
-        direct_ += count;
-        if (direct_ >= kDirectBytes) Start();
-        return;
-    }
+    if (blocks_.empty()) blocks_.push_back(std::make_unique<MemoryBlock>(kWriteBlock));
     while (count > 0) {
-        const std::size_t n = std::min(count, kBlockSize - fill_);
+        const std::size_t n = std::min(count, kWriteBlock - fill_);
         std::memcpy(blocks_[current_]->Data() + fill_, bytes, n);
         fill_ += n;
         bytes += n;
         count -= n;
-        if (fill_ == kBlockSize) Submit();
+        if (fill_ == kWriteBlock) Submit();
     }
 }
 
-// Queues the block being filled and takes a free one, waiting for the writer if none is free.
+// Hands the block being filled on: written at once while the writes are direct, else queued,
+// taking a free block and waiting for the writer if none is free.
 void AsyncWriter::Submit() {
+    if (!thread_.joinable()) {
+        stream_.WriteBuffer(blocks_[current_]->Data(), fill_);
+        direct_ += fill_;
+        fill_ = 0;
+        if (direct_ >= kDirectBytes) Start();
+        return;
+    }
     std::unique_lock lock(mutex_);
     if (failure_) RaiseFailure();
     queue_.push_back({current_, fill_});
@@ -75,8 +78,8 @@ void AsyncWriter::Submit() {
 }
 
 void AsyncWriter::Flush() {
-    if (!thread_.joinable()) return;
     if (fill_ > 0) Submit();
+    if (!thread_.joinable()) return;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
     if (failure_) RaiseFailure();

@@ -1,6 +1,7 @@
-// Writes a stream on a thread of its own, so that writing the document overlaps reading and
-// decoding the source on the other core. The first kDirectBytes go straight to the stream: a
-// small document is not worth a thread.
+// Writes a stream in blocks of kWriteBlock bytes (the last one aside), whatever the pieces it is
+// given. Past the first kDirectBytes it writes on a thread of its own, so that writing the
+// document overlaps reading and decoding the source on the other core; a small document is not
+// worth a thread.
 #pragma once
 
 #include <condition_variable>
@@ -20,8 +21,6 @@ namespace b64pdf {
 
 class AsyncWriter final {
   public:
-    static constexpr std::size_t kDirectBytes = 1 << 20;
-
     explicit AsyncWriter(TStream& stream);
     // Stops the thread; what has not been written by then is dropped.
     ~AsyncWriter();
@@ -45,10 +44,12 @@ class AsyncWriter final {
     void Run();
 
     TStream& stream_;
+    // Block `current_` is filled by the caller's thread; the others are queued, being written or
+    // free. Before the thread starts there is one block, written by the caller's thread.
     std::vector<std::unique_ptr<MemoryBlock>> blocks_;
-    std::size_t current_ = 0;  // the block being filled, owned by the caller's thread
+    std::size_t current_ = 0;
     std::size_t fill_ = 0;
-    std::uint64_t direct_ = 0;  // bytes written straight to the stream
+    std::uint64_t direct_ = 0;  // bytes written by the caller's thread
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -2,37 +2,30 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "extract/document_writer.h"
+#include "extract/reading.h"
 #include "platform/stream.h"
 
 namespace b64pdf {
 
-enum class Scope { First, All };
-
 // Writes the documents of `source`, read from its position on, each to the stream that `target`
 // opens for it: the first whole one, or all of them in the order of the source. Returns how many
-// were written. `source` must allow going back to any place already read.
+// were written. `source` must allow going back to where it stood.
 //
-// The Base64 text of one document is one stretch of the source (see TextReader); the first whole
-// document is the one whose header begins first, in the grouping as given or, where no document
-// is found that way, in the stretch's other three groupings. When no stretch holds a whole
-// document, in the standard alphabet or the URL-safe one, the source is read as one text, as a
-// plain decoder would read it, in either alphabet.
+// The Base64 text of one document is one stretch of the source (see TextReader), in one of its
+// four groupings (see Groupings). The source is read once when a stretch in the standard alphabet
+// holds a whole document; otherwise one more reading looks at once for stretches in the URL-safe
+// alphabet and, after them in that order of preference, at the source as one text, as a plain
+// decoder would read it, in either alphabet.
 std::size_t ExtractDocuments(TStream& source, DocumentTarget& target, Scope scope);
 
 // The first whole document into `output` at its position. Returns false, having written nothing,
 // when there is none.
 bool CopyDocument(TStream& source, TStream& output);
 
-struct DocumentInfo {
-    std::uint64_t size;
-    std::int64_t offset;  // where its Base64 text begins in the source
-};
-
-// Every whole document, without writing any.
+// Every whole document, without writing any; their offsets are those of the source.
 std::vector<DocumentInfo> ListDocuments(TStream& source);
 
 }  // namespace b64pdf

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "extract/locate.h"
+#include "extract/markers.h"
 
 namespace b64pdf {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "extract/chunk.h"
+#include "extract/sizes.h"
 #include "platform/memory.h"
 
 namespace b64pdf {

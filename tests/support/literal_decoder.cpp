@@ -3,7 +3,25 @@
 #include <cstdint>
 #include <cstring>
 
-#include "EncdDecd/EncdDecd.h"
+#include "EncdDecd/group.h"
+
+namespace b64pdf {
+
+namespace {
+constexpr std::array<std::int32_t, 128> MakeDecodeTable() {
+    std::array<std::int32_t, 128> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const std::uint8_t v = base64::kValue[i];
+        t[i] = v < 64 ? v : 64;
+    }
+    t[0] = 61;
+    return t;
+}
+}  // namespace
+
+const std::array<std::int32_t, 128> Base64DecodeTable = MakeDecodeTable();
+
+}  // namespace b64pdf
 
 namespace b64pdf::reference {
 

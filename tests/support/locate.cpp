@@ -1,4 +1,4 @@
-#include "extract/locate.h"
+#include "support/locate.h"
 
 #include <algorithm>
 #include <string_view>

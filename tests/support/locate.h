@@ -1,14 +1,13 @@
-// Where the PDF document stands among decoded bytes.
+// Where the PDF document stands among decoded bytes, located over all of them at once: the plain
+// statement of the document's bounds that the tests and the fuzz model hold the extraction to.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace b64pdf {
+#include "extract/markers.h"
 
-inline constexpr char kHeader[] = "%PDF-";
-inline constexpr char kTrailer[] = "%%EOF";
-inline constexpr std::size_t kMarkerSize = 5;
+namespace b64pdf {
 
 // The document runs from the first "%PDF-" through the end of the last "%%EOF" that follows the
 // first "%%EOF" after it and comes before the next "%PDF-" (later revisions and linearized

@@ -1,0 +1,84 @@
+// One way of reading the source's text, fed a chunk at a time: as stretches (escapes read) or as
+// one text, in the standard alphabet or the URL-safe one. In each stretch it decodes the four
+// groupings at once, hands the chosen one's bytes to the finder, and the finder's documents to
+// the writer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "extract/document_finder.h"
+#include "extract/document_writer.h"
+#include "extract/group_places.h"
+#include "extract/groupings.h"
+#include "extract/text_reader.h"
+
+namespace b64pdf {
+
+struct ReadMode {
+    bool stretches = true;  // false: the whole source is one text, escapes and all
+    bool urlSafe = false;   // "-" and "_" in place of "+" and "/"
+};
+
+enum class Scope { First, All };
+
+// A document found: its size, and where its Base64 text begins in the text read.
+struct DocumentInfo {
+    std::uint64_t size;
+    std::int64_t offset;
+};
+
+class Reading final : TextSink, DocumentEvents {
+  public:
+    // `places`: note where each document's text begins (for a listing).
+    Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places);
+
+    ReadMode Mode() const { return mode_; }
+    // The next chunk of the text (in this reading's alphabet), at offset `raw`. Returns false once
+    // the reading wants no more.
+    bool Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw);
+    // The text has ended at `raw`.
+    void Finish(std::int64_t raw);
+    // Takes no more text.
+    void Stop() { stopped_ = true; }
+    bool Stopped() const { return stopped_; }
+
+    std::size_t Count() const { return writer_.Count(); }
+    const std::deque<DocumentInfo>& Found() const { return found_; }
+    bool Spilled() const { return writer_.Spilled(); }
+
+  private:
+    // TextSink
+    bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) override;
+    bool Break(std::int64_t raw) override;
+    // DocumentEvents: the writer's, noting where each document begins.
+    void Begin(std::uint64_t header) override;
+    void Bytes(const std::uint8_t* bytes, std::size_t count) override {
+        writer_.Bytes(bytes, count);
+    }
+    void Confirm(std::uint64_t length) override { writer_.Confirm(length); }
+    void Complete() override;
+    void CutOff() override;
+
+    void Deliver(const std::uint8_t* bytes, std::size_t n) { finder_.Feed(bytes, n); }
+    bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
+
+    ReadMode mode_;
+    Scope scope_;
+    bool stopped_ = false;
+    TextReader reader_;
+    bool inStretch_ = false;
+    Groupings groupings_;
+    DocumentFinder finder_;
+    DocumentWriter writer_;
+    ByteSink deliver_;
+    // For a listing: the group places of each grouping still open, and the documents found.
+    std::optional<std::array<GroupPlaces, Groupings::kCount>> places_;
+    std::deque<DocumentInfo> found_;
+    std::size_t begun_ = 0;  // documents begun in found_, the last one perhaps cut off
+};
+
+}  // namespace b64pdf

@@ -1,0 +1,34 @@
+// The sizes of the extraction's buffers and holds. The fuzz build makes every one of them small,
+// so that short inputs meet chunk edges, fill the write blocks and spill what is held back.
+#pragma once
+
+#include <cstddef>
+
+namespace b64pdf {
+
+#ifdef B64PDF_SMALL_BUFFERS
+inline constexpr std::size_t kChunk = 61;
+inline constexpr std::size_t kWriteBlock = 67;
+inline constexpr std::size_t kDirectBytes = 150;
+inline constexpr std::size_t kHeadHold = 97;
+inline constexpr std::size_t kTailHold = 43;
+#else
+// How much of the source one read takes. The chunk and its decoded bytes stay in a core's L2
+// cache between the read and the decoding: with 1 MiB the decoding ran at less than half the
+// speed. Memory stays bounded by a few such blocks whatever the size of the source.
+inline constexpr std::size_t kChunk = 256 << 10;
+// The output is written in blocks of this size (the last one of a document aside), whatever
+// pieces the source's escapes and line breaks cut the decoded bytes into.
+inline constexpr std::size_t kWriteBlock = 256 << 10;
+// The first bytes of a document are written on the reading thread: a small document is not worth
+// a writing thread.
+inline constexpr std::size_t kDirectBytes = 1 << 20;
+// Into an output that cannot be cut back (a pipe), the first bytes of a document wait in memory
+// until its trailer shows, so that a document that breaks off that early leaves no trace there.
+inline constexpr std::size_t kHeadHold = 16 << 20;
+// Bytes after a trailer wait until a later trailer claims them: this many in memory, the rest in
+// an anonymous temporary file.
+inline constexpr std::size_t kTailHold = 4 << 20;
+#endif
+
+}  // namespace b64pdf
