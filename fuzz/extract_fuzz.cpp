@@ -2,11 +2,16 @@
 // the model: the rules written out plainly over the whole text at once.
 //
 // Input: the source text as it stands.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include "extract/copy.h"
 
+#include "extract/copy.h"
 #include "extract/extract.h"
+#include "extract/hold_buffer.h"
+#include "extract/sizes.h"
 #include "model.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -30,7 +35,15 @@ b64pdf::fuzz::Bytes CopyOut(b64pdf::TStream& source, bool pipe) {
     const b64pdf::fuzz::Bytes none{'<', 'n', 'o', 'n', 'e', '>'};
     if (pipe) {
         Pipe out;
-        return b64pdf::CopyDocument(source, out) ? out.content : none;
+        try {
+            return b64pdf::CopyDocument(source, out) ? out.content : none;
+        } catch (const b64pdf::ENoDocument&) {
+            // A document that breaks off after more than the pipe's head hold fails the run; the
+            // model's document, if any, came later.
+            b64pdf::fuzz::Check(out.content.size() > b64pdf::kHeadHold,
+                                "a cut-off document failed the run within the head hold");
+            return {};
+        }
     }
     b64pdf::TMemoryStream out;
     if (!b64pdf::CopyDocument(source, out)) return none;
@@ -39,9 +52,18 @@ b64pdf::fuzz::Bytes CopyOut(b64pdf::TStream& source, bool pipe) {
 
 }  // namespace
 
+// Says at the end how often the held bytes went to a temporary file: the small holds of the fuzz
+// build make the fuzzer reach that path.
+void ReportSpills() {
+    std::fprintf(stderr, "held bytes spilled to a temporary file %llu times\n",
+                 static_cast<unsigned long long>(b64pdf::HeldBytesSpills()));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace b64pdf;
     using namespace b64pdf::fuzz;
+    static const bool reporting = std::atexit(ReportSpills) == 0;
+    (void)reporting;
     const Bytes text(data, data + size);
     TMemoryStream source;
     source.WriteBuffer(text.data(), text.size());
@@ -50,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.SetPosition(0);
     // Into a file or into a pipe, the one taken by the input's size.
     const bool pipe = size % 2 == 1;
-    Check(CopyOut(source, pipe) == (all.empty() ? Bytes{'<', 'n', 'o', 'n', 'e', '>'} : all[0]),
+    const Bytes copied = CopyOut(source, pipe);
+    Check(copied.empty() || copied == (all.empty() ? Bytes{'<', 'n', 'o', 'n', 'e', '>'} : all[0]),
           "wrote other bytes than the model's document", pipe ? "into a pipe" : "into a file");
     // Every document, each into a stream of its own.
     struct Each final : DocumentTarget {
@@ -72,5 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written.emplace_back(o->Memory(), o->Memory() + o->DataSize());
     Check(count == written.size(), "a count other than the documents written");
     Check(written == all, "other documents than the model's, with all");
+    // The listing names the same documents.
+    source.SetPosition(0);
+    const std::vector<DocumentInfo> listed = ListDocuments(source);
+    Check(listed.size() == all.size(), "a listing of other documents than the model's");
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        Check(listed[i].size == all[i].size(), "a listed size other than the model's");
     return 0;
 }

@@ -125,10 +125,9 @@ Outcome Extract(TStream& source, DocumentTarget& target, Scope scope, bool listi
     const std::int64_t start = stream.Position();
     const auto outcome = [&](const Reading& r) {
         Outcome o{r.Count(), {}};
-        for (DocumentInfo d : r.Found()) {
-            d.offset = text.SourceOffset(d.offset);
-            o.found.push_back(d);
-        }
+        // The last entry may be that of a document that turned out cut off.
+        for (std::size_t i = 0; i < r.Count() && i < r.Found().size(); ++i)
+            o.found.push_back({r.Found()[i].size, text.SourceOffset(r.Found()[i].offset)});
         return o;
     };
 

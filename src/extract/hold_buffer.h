@@ -46,4 +46,7 @@ class HoldBuffer {
     std::int64_t fileSize_ = 0;
 };
 
+// Test hook: how many times held bytes went to a temporary file in this process.
+std::uint64_t HeldBytesSpills();
+
 }  // namespace b64pdf
