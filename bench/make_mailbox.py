@@ -23,6 +23,11 @@ def main():
             pdf = b"%PDF-1.7\n" + os.urandom(body).replace(b"%", b"x") + b"\n%%EOF\n"
             part = email.mime.application.MIMEApplication(pdf, "pdf")
             part.add_header("Content-Disposition", "attachment", filename="scan%d.pdf" % i)
+            # Most mailers write the transfer encoding last, so that the word "base64" stands in
+            # the stretch of the data.
+            encoding = part["Content-Transfer-Encoding"]
+            del part["Content-Transfer-Encoding"]
+            part["Content-Transfer-Encoding"] = encoding
             m.attach(part)
             f.write(b"From office@example.org Mon Dec 14 09:00:00 2026\n")
             f.write(m.as_bytes(policy=email.policy.SMTP) + b"\r\n")

@@ -1,6 +1,49 @@
 #include "extract/reading.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "EncdDecd/group.h"
+
 namespace b64pdf {
+
+namespace {
+
+// The count of bytes at the start of text[0..n) that are no Base64 characters: separators within
+// a stretch, any byte in the whole text. Long runs of one separator (NUL, LF, blank) go eight at
+// a time.
+std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && base64::kValue[text[i]] == base64::kForeign) {
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const std::uint64_t same = 0x0101010101010101ull * text[i];
+            if (word == same) {
+                i += 8;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return i;
+}
+
+// Whether a grouping of the short stretch chars[0..n) could decode to a "%PDF-" header. A
+// document takes ten bytes, so fourteen characters at least. Without "=" every grouping's bytes
+// are the characters' six bits each, one after the other, and a header that begins at bit 0, 2 or
+// 4 of a character leaves six whole characters that spell "JVBERi", "VQREYt" or "lUERGL"; "="
+// changes what a group yields, so a stretch that holds one is decoded.
+bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
+    if (n < 14) return false;
+    if (std::memchr(chars, base64::kPad, n) != nullptr) return true;
+    const std::string_view text(reinterpret_cast<const char*>(chars), n);
+    for (const char* spelled : {"JVBERi", "VQREYt", "lUERGL"})
+        if (text.find(spelled) != std::string_view::npos) return true;
+    return false;
+}
+
+}  // namespace
 
 Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places)
     : mode_(mode),
@@ -11,25 +54,64 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places
     if (places) places_.emplace();
 }
 
+// Takes the first Base64 characters of the stretch from text[0..n), as far as there is room;
+// returns how many bytes of the text that took.
+std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
+    std::size_t i = 0;
+    while (i < n && firstCount_ < kFirst) {
+        i += SkipForeign(text + i, n - i);
+        if (i == n) break;
+        first_[firstCount_] = text[i];
+        firstRaw_[firstCount_++] = raw + static_cast<std::int64_t>(i++);
+    }
+    return i;
+}
+
+// The groupings decode from the stretch's start: first the characters gathered.
+void Reading::StartDecoding() {
+    decoding_ = true;
+    groupings_.Reset();
+    if (places_)
+        for (unsigned s = 0; s < Groupings::kCount; ++s) (*places_)[s] = GroupPlaces(s);
+    groupings_.Update(first_, firstCount_, deliver_);
+    if (!places_) return;
+    for (auto& p : *places_)
+        for (std::size_t k = 0; k < firstCount_; ++k) p.Walk(first_ + k, 1, firstRaw_[k]);
+}
+
+void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
+    groupings_.Update(text, n, deliver_);
+    if (!places_) return;
+    const auto chosen = groupings_.Chosen();
+    for (unsigned s = 0; s < Groupings::kCount; ++s)
+        if (!chosen || *chosen == s) (*places_)[s].Walk(text, n, raw);
+}
+
 bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
     if (!inStretch_) {
         inStretch_ = true;
-        groupings_.Reset();
-        if (places_)
-            for (unsigned s = 0; s < Groupings::kCount; ++s) (*places_)[s] = GroupPlaces(s);
+        decoding_ = false;
+        firstCount_ = 0;
     }
-    groupings_.Update(text, n, deliver_);
-    if (places_) {
-        const auto chosen = groupings_.Chosen();
-        for (unsigned s = 0; s < Groupings::kCount; ++s)
-            if (!chosen || *chosen == s) (*places_)[s].Walk(text, n, raw);
+    if (!decoding_) {
+        const std::size_t used = Gather(text, n, raw);
+        if (firstCount_ < kFirst) return true;
+        StartDecoding();
+        text += used;
+        n -= used;
+        raw += static_cast<std::int64_t>(used);
     }
+    if (n > 0) Decode(text, n, raw);
     return !Enough();
 }
 
 bool Reading::Break(std::int64_t) {
     if (!inStretch_) return true;
     inStretch_ = false;
+    if (!decoding_) {
+        if (!MayShowHeader(first_, firstCount_)) return true;
+        StartDecoding();
+    }
     groupings_.Finish(deliver_);
     if (places_)
         for (auto& p : *places_) p.Finish();

@@ -64,6 +64,9 @@ class Reading final : TextSink, DocumentEvents {
     void CutOff() override;
 
     void Deliver(const std::uint8_t* bytes, std::size_t n) { finder_.Feed(bytes, n); }
+    std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
+    void StartDecoding();
+    void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
 
     ReadMode mode_;
@@ -71,6 +74,15 @@ class Reading final : TextSink, DocumentEvents {
     bool stopped_ = false;
     TextReader reader_;
     bool inStretch_ = false;
+    // The first Base64 characters of a stretch wait here, with their source offsets, before its
+    // groupings decode: most stretches of text that is no Base64 (words, numbers, names) end
+    // before they fill it, and then a look at the characters tells whether any grouping could
+    // show a header.
+    static constexpr std::size_t kFirst = 64;
+    std::uint8_t first_[kFirst] = {};
+    std::int64_t firstRaw_[kFirst] = {};
+    std::size_t firstCount_ = 0;
+    bool decoding_ = false;
     Groupings groupings_;
     DocumentFinder finder_;
     DocumentWriter writer_;

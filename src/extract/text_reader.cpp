@@ -103,6 +103,16 @@ bool IsAlphabet(std::uint8_t c) {
     return base64::kValue[c] < 64;
 }
 
+// The vector finder pays for itself over long runs of text; in text full of other bytes (JSON
+// records, prose) the next special byte is near, and a look at the next few bytes is cheaper.
+std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, std::size_t n) {
+    constexpr std::size_t kNear = 16;
+    const std::size_t near = n < kNear ? n : kNear;
+    for (std::size_t k = 0; k < near; ++k)
+        if (!base64::kPlain[text[k]]) return k;
+    return near == n ? n : near + vector(text + near, n - near);
+}
+
 }  // namespace
 
 bool TextReader::Char(std::uint8_t c, std::int64_t raw, TextSink& sink) {
@@ -119,7 +129,7 @@ bool TextReader::Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, 
     const base64::SpecialFinder findSpecial = base64::ActiveKernel().findSpecial;
     std::size_t i = 0;
     while (i < n) {
-        std::size_t j = i + findSpecial(text + i, n - i);
+        std::size_t j = i + FindSpecial(findSpecial, text + i, n - i);
         if (j > i && state_.afterPad) {
             // Only separators may stand between padding and the end of an encoding.
             std::size_t a = i;
