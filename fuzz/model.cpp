@@ -1,5 +1,7 @@
 #include "model.h"
 
+#include <algorithm>
+
 #include "platform/stream.h"
 #include "support/literal_decoder.h"
 #include "support/locate.h"
@@ -225,7 +227,11 @@ Bytes UrlSafe(Bytes text) {
 
 std::vector<Bytes> ExpectedDocuments(const Bytes& source, bool all) {
     const Bytes text = AsText(source);
-    const Bytes texts[2] = {text, UrlSafe(text)};
+    // A text without "-" and "_" is not read in the URL-safe alphabet.
+    std::vector<Bytes> texts{text};
+    if (std::find(text.begin(), text.end(), '-') != text.end() ||
+        std::find(text.begin(), text.end(), '_') != text.end())
+        texts.push_back(UrlSafe(text));
     for (const Bytes& t : texts) {
         std::vector<Bytes> found;
         for (const Bytes& stretch : Stretches(t)) {

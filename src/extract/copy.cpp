@@ -17,7 +17,9 @@ namespace {
 // Reads the text once, from `start` to its end, a chunk at a time, and feeds every reading (the
 // URL-safe ones the chunk with "-" and "_" swapped for "+" and "/"). The readings stand in order
 // of preference: once one has found what `scope` asks for, those after it stop.
-void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
+// Returns whether the text holds "-" or "_", without which no text is read in the URL-safe
+// alphabet.
+bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
               Scope scope) {
     const auto stopLater = [&] {
         bool found = false;
@@ -36,22 +38,23 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(kChunk);
     text.SetPosition(start);
     std::int64_t raw = start;
+    bool urlSafeChars = false;
     for (;;) {
         const std::size_t got = text.Read(chunk.Data(), kChunk);
         if (got == 0) break;
-        if (swapped) {
-            std::memcpy(swapped->Data(), chunk.Data(), got);
-            SwapUrlSafeAlphabet(swapped->Data(), got);
-        }
+        urlSafeChars = urlSafeChars || std::memchr(chunk.Data(), '-', got) != nullptr ||
+                       std::memchr(chunk.Data(), '_', got) != nullptr;
+        if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
         for (Reading* r : readings)
             r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
         raw += static_cast<std::int64_t>(got);
-        if (stopLater()) return;
+        if (stopLater()) return urlSafeChars;
     }
     for (Reading* r : readings) {
         r->Finish(raw);
         stopLater();
     }
+    return urlSafeChars;
 }
 
 // Takes every byte and keeps none. Nothing written needs taking back, so it counts as an output
@@ -133,27 +136,31 @@ Outcome Extract(TStream& source, DocumentTarget& target, Scope scope, bool listi
 
     // The standard alphabet's stretches: the one reading of nearly every source.
     Reading standard({true, false}, target, scope, listing);
-    ReadOnce(stream, start, {&standard}, scope);
+    const bool urlSafeChars = ReadOnce(stream, start, {&standard}, scope);
     if (standard.Count() > 0) return outcome(standard);
 
-    // No stretch holds a whole document. One more reading serves the other three ways at once:
-    // the URL-safe stretches write where they go; the whole text's documents are set aside until
-    // it is known that no URL-safe stretch holds one.
+    // No stretch holds a whole document. One more reading serves the other ways at once: the
+    // URL-safe stretches write where they go; the whole text's documents are set aside until it
+    // is known that no URL-safe stretch holds one. A text without "-" and "_" is not read in the
+    // URL-safe alphabet at all.
     SetAside asideStandard, asideUrlSafe;
     NullTarget listed;
+    const auto aside = [&](SetAside& a) -> DocumentTarget& {
+        if (listing) return listed;
+        return a;
+    };
     Reading urlSafe({true, true}, target, scope, listing);
-    Reading wholeStandard({false, false},
-                          listing ? static_cast<DocumentTarget&>(listed) : asideStandard, scope,
-                          listing);
-    Reading wholeUrlSafe({false, true},
-                         listing ? static_cast<DocumentTarget&>(listed) : asideUrlSafe, scope,
-                         listing);
-    ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope);
+    Reading wholeStandard({false, false}, aside(asideStandard), scope, listing);
+    Reading wholeUrlSafe({false, true}, aside(asideUrlSafe), scope, listing);
+    if (urlSafeChars)
+        ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope);
+    else
+        ReadOnce(stream, start, {&wholeStandard}, scope);
     if (urlSafe.Count() > 0) return outcome(urlSafe);
-    for (auto [reading, aside] :
+    for (auto [reading, set] :
          {std::pair{&wholeStandard, &asideStandard}, std::pair{&wholeUrlSafe, &asideUrlSafe}}) {
         if (reading->Count() == 0) continue;
-        if (!listing) aside->CopyTo(target);
+        if (!listing) set->CopyTo(target);
         return outcome(*reading);
     }
     return {};

@@ -87,7 +87,14 @@ void Groupings::Step(const Decode& decode, bool final, const ByteSink& put) {
 }
 
 void Groupings::Update(const std::uint8_t* text, std::size_t n, const ByteSink& put) {
-    Step([&](base64::Decoder& d, std::uint8_t* out) { return d.Update(text, n, out); }, false, put);
+    // The lanes have room for the bytes of a chunk of text at a time.
+    while (n > 0) {
+        const std::size_t part = n < kChunk ? n : kChunk;
+        Step([&](base64::Decoder& d, std::uint8_t* out) { return d.Update(text, part, out); },
+             false, put);
+        text += part;
+        n -= part;
+    }
 }
 
 void Groupings::Finish(const ByteSink& put) {

@@ -78,7 +78,7 @@ class Reading final : TextSink, DocumentEvents {
     // groupings decode: most stretches of text that is no Base64 (words, numbers, names) end
     // before they fill it, and then a look at the characters tells whether any grouping could
     // show a header.
-    static constexpr std::size_t kFirst = 64;
+    static constexpr std::size_t kFirst = 128;
     std::uint8_t first_[kFirst] = {};
     std::int64_t firstRaw_[kFirst] = {};
     std::size_t firstCount_ = 0;

@@ -218,25 +218,15 @@ bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
     return Finish(raw, sink);
 }
 
-namespace {
-
-constexpr std::array<std::uint8_t, 256> MakeUrlSafeSwap() {
-    std::array<std::uint8_t, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i);
-    const auto swap = [&t](char a, char b) {
-        t[static_cast<std::uint8_t>(a)] = static_cast<std::uint8_t>(b);
-        t[static_cast<std::uint8_t>(b)] = static_cast<std::uint8_t>(a);
-    };
-    swap('-', '+');
-    swap('_', '/');
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> kUrlSafeSwap = MakeUrlSafeSwap();
-
-}  // namespace
-
-void SwapUrlSafeAlphabet(std::uint8_t* text, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) text[i] = kUrlSafeSwap[text[i]];
+void SwapUrlSafeAlphabet(const std::uint8_t* text, std::size_t n, std::uint8_t* to) {
+    // "-" and "+" differ in the bits 0x06, "_" and "/" in 0x70: flipping them swaps each pair, in
+    // arithmetic that the compiler does a vector of bytes at a time.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t c = text[i];
+        const auto dash = static_cast<std::uint8_t>((c == '-') | (c == '+'));
+        const auto line = static_cast<std::uint8_t>((c == '_') | (c == '/'));
+        to[i] = static_cast<std::uint8_t>(c ^ (dash * 0x06) ^ (line * 0x70));
+    }
 }
 
 }  // namespace b64pdf

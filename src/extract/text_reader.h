@@ -51,8 +51,8 @@ class TextReader {
     State state_{};
 };
 
-// Swaps the URL-safe alphabet's "-" and "_" with "+" and "/" in place, so that the URL-safe
-// text reads as standard Base64 and "+" and "/" become foreign bytes.
-void SwapUrlSafeAlphabet(std::uint8_t* text, std::size_t n);
+// Copies text[0..n) to `to` with the URL-safe alphabet's "-" and "_" swapped with "+" and "/",
+// so that the URL-safe text reads as standard Base64 and "+" and "/" become foreign bytes.
+void SwapUrlSafeAlphabet(const std::uint8_t* text, std::size_t n, std::uint8_t* to);
 
 }  // namespace b64pdf
