@@ -42,7 +42,7 @@ timed() {
     rm -f ./*_.pdf copy.out
     sync
     /usr/bin/time -f "%e %M" -o time.txt "$@" >/dev/null 2>&1 || true
-    cat time.txt
+    tail -n 1 time.txt
   done | sort -n | awk '{ t[NR] = $1; if ($2 > m) m = $2 } END { printf "%.3f %.1f\n", t[int((NR + 1) / 2)], m / 1024 }'
   rm -f ./*_.pdf copy.out
 }

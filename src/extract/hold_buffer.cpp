@@ -25,6 +25,12 @@ HoldBuffer::~HoldBuffer() {
 bool HoldBuffer::Append(const std::uint8_t* bytes, std::size_t count, std::size_t memoryLimit,
                         bool spill) {
     if (count == 0) return true;
+    if (memFront_ > 0 && fileSize_ == fileFront_) {
+        // Bytes taken from the front leave their room to new ones.
+        std::memmove(mem_, mem_ + memFront_, memSize_ - memFront_);
+        memSize_ -= memFront_;
+        memFront_ = 0;
+    }
     if (fileSize_ == fileFront_ && memSize_ + count <= std::max(memoryLimit, memSize_)) {
         if (memSize_ + count > memCapacity_) {
             const std::size_t capacity =

@@ -1,7 +1,7 @@
 #include "extract/reading.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "EncdDecd/group.h"
 
@@ -37,9 +37,19 @@ std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
 bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
     if (n < 14) return false;
     if (std::memchr(chars, base64::kPad, n) != nullptr) return true;
-    const std::string_view text(reinterpret_cast<const char*>(chars), n);
-    for (const char* spelled : {"JVBERi", "VQREYt", "lUERGL"})
-        if (text.find(spelled) != std::string_view::npos) return true;
+    // Each spelling holds an "E": at its fourth character in the first two, its third in the last.
+    const std::uint8_t* const end = chars + n;
+    for (const std::uint8_t* e = chars;
+         (e = static_cast<const std::uint8_t*>(
+              std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
+         ++e) {
+        const auto spells = [&](const char* word, std::size_t at) {
+            return e - chars >= static_cast<std::ptrdiff_t>(at) &&
+                   end - e >= static_cast<std::ptrdiff_t>(6 - at) &&
+                   std::memcmp(e - at, word, 6) == 0;
+        };
+        if (spells("JVBERi", 3) || spells("VQREYt", 3) || spells("lUERGL", 2)) return true;
+    }
     return false;
 }
 
@@ -57,6 +67,18 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places
 // Takes the first Base64 characters of the stretch from text[0..n), as far as there is room;
 // returns how many bytes of the text that took.
 std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
+    // Within a stretch every byte above blank is a character: a piece without separators is
+    // taken whole.
+    const std::size_t room = kFirst - firstCount_;
+    const std::size_t whole = n < room ? n : room;
+    if (mode_.stretches &&
+        std::none_of(text, text + whole, [](std::uint8_t c) { return c <= ' '; })) {
+        std::memcpy(first_ + firstCount_, text, whole);
+        for (std::size_t k = 0; k < whole && places_; ++k)
+            firstRaw_[firstCount_ + k] = raw + static_cast<std::int64_t>(k);
+        firstCount_ += whole;
+        if (whole == n || firstCount_ == kFirst) return whole;
+    }
     std::size_t i = 0;
     while (i < n && firstCount_ < kFirst) {
         i += SkipForeign(text + i, n - i);
