@@ -41,8 +41,9 @@ constexpr const char* kUsage =
     "/dev/stdin), has no directory to write beside: it goes only as the one FILE with -o.\n"
     "Control characters in printed names are shown as \\n, \\t, \\r or \\xHH.\n"
     "\n"
-    "After a failure nothing of the run remains: no file beside FILE, no temporary file,\n"
-    "and PATH as it was.\n"
+    "After a failure nothing of the run remains: no file beside FILE (with -a, the\n"
+    "documents complete before it stay), no temporary file, and PATH as it was. A file\n"
+    "size limit and a pipe without reader are write failures, not silent ends.\n"
     "\n"
     "Exit status: 0 when every FILE gave its document, 1 when any failed, 2 for a usage\n"
     "error.\n";

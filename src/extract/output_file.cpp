@@ -88,8 +88,9 @@ TOutput::TOutput(std::unique_ptr<TFileStream> file, std::string target,
 }
 
 TOutput::~TOutput() {
-    unfinished_.reset();
+    // Removed before the signals let go of it: no moment in which a signal would leave it.
     if (file_ && !committed_) file_->RemoveWhileHeld();
+    unfinished_.reset();
 }
 
 std::string TOutput::Path() const {
@@ -114,7 +115,8 @@ void TOutput::Commit() {
 std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions permissions) {
     if (NamesStandardOutput(path)) return std::make_unique<TOutput>(StandardOutputStream());
     std::unique_ptr<TFileStream> held;
-    if (PathExists(path)) {
+    // A device may answer that nothing is there (Windows' NUL): asked first what it is.
+    if (IsSpecialFile(path) || PathExists(path)) {
         held = std::make_unique<TFileStream>(path, TFileStream::Mode::OpenWrite);
         if (!held->CanCutBack()) return std::make_unique<TOutput>(std::move(held));
         permissions = held->Permissions();

@@ -84,9 +84,10 @@ class TFileStream final : public TStream {
     // The open file's own rights, for a file made after it (the defaults on Windows).
     TFilePermissions Permissions() const;
 
-    // Removes the file from its directory while this stream still holds it, so that only this
-    // file goes and never one that another program has put at its name since. True when gone
-    // (on Windows: marked, and gone when the stream closes).
+    // Removes the file this stream made from its directory while this stream still holds it, so
+    // that only this file goes and never one that another program has put at its name since. A
+    // file it did not make stays. True when gone (on Windows: marked, and gone when the stream
+    // closes).
     bool RemoveWhileHeld();
 
     // Writes what the system still holds of the file through to its disk. Raises EWriteError.
