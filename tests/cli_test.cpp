@@ -123,6 +123,13 @@ TEST(Cli, OutputOptionWritesToThePathGivenOrToStandardOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::ReadFile(dir / "chosen.pdf"), a);
 
+    // A PATH typed with "/" (as a Unix-style shell on Windows passes it) lands where it names.
+    std::string typed = Utf8(dir / "typed.pdf");
+    std::replace(typed.begin(), typed.end(), '\\', '/');
+    r = RunCli({"-o", typed, Utf8(dir / "a.b64")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "typed.pdf"), a);
+
     r = RunCli({"--output=-", Utf8(dir / "a.b64")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(test::ToBytes(r.out), a);

@@ -121,7 +121,9 @@ std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions 
         if (!held->CanCutBack()) return std::make_unique<TOutput>(std::move(held));
         permissions = held->Permissions();
     }
-    const std::string target = FinalPathName(path);
+    // In full and in the system's own syntax, so that its directory part is found (Windows takes
+    // "/" too).
+    const std::string target = FinalPathName(NativeFileName(path));
     auto file = CreateSideFile(target, path, permissions);
     return std::make_unique<TOutput>(std::move(file), target, std::move(held));
 }
