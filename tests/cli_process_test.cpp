@@ -5,12 +5,14 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "support/fixtures.h"
 
@@ -53,6 +55,7 @@ class Cli {
     struct Setup {
         int in = -1, out = -1;
         int ignored = 0;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     Cli(const std::vector<std::string>& args, Setup setup) {
         int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
@@ -72,6 +75,8 @@ class Cli {
                 if (fd > STDERR_FILENO) close(fd);
             signal(SIGPIPE, SIG_DFL);
             if (setup.ignored != 0) signal(setup.ignored, SIG_IGN);
+            const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+            if (setup.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
             std::vector<char*> argv{const_cast<char*>(B64PDF_CLI_PATH)};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -239,21 +244,36 @@ TEST_F(CliProcess, StandardInputAndFifosAreSources) {
         fs::remove(output);
     }
     {
-        SCOPED_TRACE("a FIFO, beside it");
+        SCOPED_TRACE("a FIFO, with -o");
         FifoEnd writer(dir_ / "mail.fifo", true, mail);
-        Cli cli({Utf8(dir_ / "mail.fifo")}, {});
+        const fs::path output = dir_ / "from-fifo.pdf";
+        Cli cli({"-o", Utf8(output), Utf8(dir_ / "mail.fifo")}, {});
         EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
         writer.Finish();
-        ASSERT_EQ(Pdfs().size(), 1u);
-        EXPECT_EQ(cli.Out(), Utf8(dir_ / Pdfs()[0]) + "\n");
-        EXPECT_EQ(test::ReadFile(dir_ / Pdfs()[0]), document_);
+        EXPECT_EQ(test::ReadFile(output), document_);
+        fs::remove(output);
     }
-    {
-        SCOPED_TRACE("- without -o");
-        Cli cli({"-"}, {});
+    EXPECT_TRUE(Pdfs().empty());
+}
+
+// Standard input, /dev/stdin, a FIFO or "-" after another FILE have no directory to write beside:
+// without -o each is a usage error that names it, before anything is read or written.
+TEST_F(CliProcess, FilesWithoutADirectoryNeedAnOutputPath) {
+    mkfifo((dir_ / "mail.fifo").c_str(), 0600);
+    const int stdinFile = open(source_.c_str(), O_RDONLY);
+    const std::vector<std::vector<std::string>> cases = {
+        {"-"},          {Utf8(source_), "-"},       {"--all", Utf8(source_), "-"},
+        {"/dev/stdin"}, {Utf8(dir_ / "mail.fifo")}, {"/dev/fd/0"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        Cli cli(args, {.in = stdinFile});
         EXPECT_TRUE(ExitedWith(cli.Wait(), 2));
         EXPECT_EQ(cli.Err().rfind("b64pdf-cli: ", 0), 0u) << cli.Err();
+        EXPECT_EQ(cli.Out(), "");
     }
+    close(stdinFile);
+    EXPECT_TRUE(Pdfs().empty());
 }
 
 // A standard output that takes nothing (/dev/full) or is closed: the document's write fails
@@ -289,11 +309,71 @@ TEST_F(CliProcess, AStandardOutputThatTakesNothingIsAFailure) {
     }
 }
 
-// Waits until `path` exists: the run has created its output.
-bool AppearsSoon(const fs::path& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i)
+// The source named as the output too (through standard input): it is replaced only by a whole
+// document, and keeps its bytes when there is none.
+TEST_F(CliProcess, ASourceThatIsAlsoTheOutputIsReplacedOnlyBySuccess) {
+    const fs::path copy = dir_ / "s.b64", nodoc = dir_ / "nodoc.txt";
+    test::WriteFile(copy, EncodedMail(document_));
+    for (const auto& [path, status, after] :
+         {std::tuple{copy, 0, document_}, std::tuple{nodoc, 1, test::ReadFile(nodoc)}}) {
+        SCOPED_TRACE(Utf8(path));
+        const int fd = open(path.c_str(), O_RDONLY);
+        Cli cli({"-o", Utf8(path), "-"}, {.in = fd});
+        close(fd);
+        EXPECT_TRUE(ExitedWith(cli.Wait(), status)) << cli.Err();
+        EXPECT_EQ(test::ReadFile(path), after);
+    }
+    EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"nodoc.txt", "s.b64", "scan.eml"}));
+}
+
+// /dev/stdout and /dev/fd/1 are standard output, written where it stands: what the shell wrote
+// before stays, and what it writes after follows the document.
+TEST_F(CliProcess, StandardOutputByNameIsWrittenInPlace) {
+    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir_ / "f";
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        WriteAll(fd, "HEADER\n");
+        Cli cli({"-o", name, Utf8(source_)}, {.out = fd});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        WriteAll(fd, "TRAILER\n");
+        close(fd);
+        EXPECT_EQ(test::ToString(test::ReadFile(file)),
+                  "HEADER\n" + test::ToString(document_) + "TRAILER\n");
+        fs::remove(file);
+    }
+}
+
+// A file size limit is a write error with its message (SIGXFSZ does not end the run), and no part
+// of the document stays; a pipe without a reader is a failure to write standard output.
+TEST_F(CliProcess, WriteSignalsAreFailuresWithTheirMessages) {
+    {
+        SCOPED_TRACE("file size limit");
+        Cli cli({Utf8(source_)}, {.fileSizeLimit = 100 << 10});
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 1)) << cli.Err();
+        EXPECT_EQ(cli.Err().rfind("b64pdf-cli: Cannot write file \"" + Utf8(dir_ / "scan_"), 0), 0u)
+            << cli.Err();
+        EXPECT_NE(cli.Err().find("_.pdf\". File too large.\n"), std::string::npos) << cli.Err();
+        EXPECT_TRUE(Pdfs().empty());
+        EXPECT_EQ(dir_.Files().size(), 2u);
+    }
+    {
+        SCOPED_TRACE("no reader");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        Cli cli({"-o", "-", Utf8(source_)}, {.out = fds[1]});
+        close(fds[1]);
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 1));
+        EXPECT_EQ(cli.Err(), "b64pdf-cli: Cannot write to standard output. Broken pipe.\n");
+    }
+}
+
+// Waits until `dir` holds `count` files: the run has made its output file.
+bool FilesSoon(const TempDir& dir, std::size_t count) {
+    for (int i = 0; i < 500 && dir.Files().size() < count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(path);
+    return dir.Files().size() == count;
 }
 
 // A signal in the middle of a run removes the output the run created, and the process ends as
@@ -309,13 +389,18 @@ TEST_F(CliProcess, SignalsRemoveAnOutputTheRunCreatedAndEndTheProcess) {
             if (existing) test::WriteFile(output, "keep me");
             Cli cli({"-o", Utf8(output), "-"}, {});
             cli.Feed(half);
-            ASSERT_TRUE(AppearsSoon(output));
+            ASSERT_TRUE(FilesSoon(dir_, existing ? 4 : 3));
             // Give the run time to read and write what it was fed.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             cli.Signal(signal);
             const int status = cli.Wait();
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            // A file that was there keeps its bytes; nothing of the run stays.
             EXPECT_EQ(fs::exists(output), existing);
+            if (existing) {
+                EXPECT_EQ(test::ReadFile(output), ToBytes("keep me"));
+            }
+            EXPECT_EQ(dir_.Files().size(), existing ? 3u : 2u);
             fs::remove(output);
         }
     }
@@ -324,7 +409,7 @@ TEST_F(CliProcess, SignalsRemoveAnOutputTheRunCreatedAndEndTheProcess) {
         const fs::path output = dir_ / "completed.pdf";
         Cli cli({"-o", Utf8(output), "-"}, {.ignored = SIGHUP});
         cli.Feed(half);
-        ASSERT_TRUE(AppearsSoon(output));
+        ASSERT_TRUE(FilesSoon(dir_, 3));
         cli.Signal(SIGHUP);
         cli.Feed(mail.substr(half.size()));
         EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();

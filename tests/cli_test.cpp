@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -122,28 +123,53 @@ TEST(Cli, OutputOptionWritesToThePathGivenOrToStandardOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::ReadFile(dir / "chosen.pdf"), a);
 
+    // A PATH typed with "/" (as a Unix-style shell on Windows passes it) lands where it names.
+    std::string typed = Utf8(dir / "typed.pdf");
+    std::replace(typed.begin(), typed.end(), '\\', '/');
+    r = RunCli({"-o", typed, Utf8(dir / "a.b64")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "typed.pdf"), a);
+
     r = RunCli({"--output=-", Utf8(dir / "a.b64")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(test::ToBytes(r.out), a);
 }
 
+// Each usage error that --help, the man page and the README list, in their order.
 TEST(Cli, UsageErrorsExitWithTwo) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {},
-             {"--bogus", "x"},
-             {"-o"},
-             {"-o", "out.pdf", "a", "b"},
-             {"-o", "", "a"},
-             {"-"},  // standard input has no directory to write beside
-             {"--all", "-o", "out.pdf", "a"},
-             {"--list", "-"},
-             {"-a", "-l", "a"},
-         }) {
-        const Result r = RunCli(args);
+    TempDir dir;
+    test::WriteFile(dir / "a", test::EncodeBase64(test::MakeDocument(100, 8)));
+    const std::string a = Utf8(dir / "a");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "no FILE given"},
+        {{"--bogus", a}, "unknown option '--bogus'"},
+        {{"-o"}, "option '-o' needs a PATH"},
+        {{"-o", "", a}, "-o needs a PATH"},
+        {{"-o", "out.pdf", a, a}, "-o takes exactly one FILE"},
+        {{"-a", "-l", a}, "--all and --list go one at a time"},
+        {{"--all", "-o", "out.pdf", a}, "--all does not go with -o"},
+        {{"--list", "-o", "out.pdf", a}, "--list does not go with -o"},
+        {{"-0", "--list", a}, "--null does not go with --list"},
+        {{"-"}, "standard input (\"-\") goes only as the one FILE with -o PATH"},
+        {{a, "-"}, "standard input (\"-\") goes only as the one FILE with -o PATH"},
+        {{"--list", "-"}, "standard input (\"-\") goes only as the one FILE with -o PATH"},
+#ifndef _WIN32
+        {{"/dev/null"},
+         "\"/dev/null\" is no regular file, with no directory to write beside: it needs -o PATH"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = RunCli(c.args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err.rfind("b64pdf-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err, std::string("b64pdf-cli: ") + c.message +
+                             "\nTry 'b64pdf-cli --help' for more information.\n");
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"a"});
 }
 
 // Every document of a source, and the list of them, in the order of the source.
@@ -176,6 +202,115 @@ TEST(Cli, AllAndList) {
         EXPECT_EQ(r.out, "") << option;
     }
     EXPECT_EQ(dir.Files().size(), 4u);
+}
+
+// With several FILEs, --list names the FILE on each line, and a FILE without documents too.
+TEST(Cli, ListingSeveralFilesNamesEach) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 9);
+    test::WriteFile(dir / "a.b64", test::EncodeBase64(a));
+    test::WriteFile(dir / "none.txt", "no document here");
+    const std::string pathA = Utf8(dir / "a.b64"), none = Utf8(dir / "none.txt");
+    const Result r = RunCli({"--list", pathA, none, pathA});
+    EXPECT_EQ(r.status, 1);
+    const std::string line = pathA + ": 1 " + std::to_string(a.size()) + " 0\n";
+    EXPECT_EQ(r.out, line + none + ": none\n" + line);
+    EXPECT_EQ(r.err, "b64pdf-cli: No PDF document found in \"" + ExpandFileName(none) + "\"\n");
+}
+
+// An output that checks, at each path printed, that the file is whole and that the next one of
+// --all is not begun yet: each path is printed as soon as its file is complete.
+class PathChecker final : public TStream {
+  public:
+    explicit PathChecker(std::vector<Bytes> documents) : documents_(std::move(documents)) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        std::string line(static_cast<const char*>(buffer), count);
+        const fs::path path = test::FromUtf8(line.substr(0, line.size() - 1));
+        EXPECT_EQ(test::ReadFile(path), documents_.at(printed_.size())) << line;
+        const std::string name = Utf8(path);
+        const std::string next =
+            name.substr(0, name.find("_.pdf") + 2) + std::to_string(printed_.size() + 2) + ".pdf";
+        EXPECT_FALSE(fs::exists(test::FromUtf8(next))) << next;
+        printed_.push_back(line);
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+    std::size_t Printed() const { return printed_.size(); }
+
+  private:
+    std::vector<Bytes> documents_;
+    std::vector<std::string> printed_;
+};
+
+TEST(Cli, AllPrintsEachPathOnceItsFileIsComplete) {
+    TempDir dir;
+    std::vector<Bytes> documents;
+    std::string text;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        documents.push_back(test::MakeDocument(2000 + 500 * i, 50 + i));
+        text += test::EncodeBase64(documents.back()) + "\r\n--sep\r\n";
+    }
+    test::WriteFile(dir / "three.eml", text);
+    std::ostringstream err;
+    PathChecker out(documents);
+    cli::Io io{out, err};
+    EXPECT_EQ(cli::Run({"--all", Utf8(dir / "three.eml")}, io), 0) << err.str();
+    EXPECT_EQ(out.Printed(), 3u);
+}
+
+#ifndef _WIN32
+// POSIX: a name may hold a line break or a terminal's escape codes. Printed, each control
+// character is escaped, in paths and in messages; with -0 a path is printed as it is, ended by
+// NUL, for xargs -0.
+TEST(Cli, ControlCharactersInNamesArePrintedEscaped) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 10);
+    test::WriteFile(dir / "x\ny\x1b[31m.b64", test::EncodeBase64(a));
+    const std::string source = Utf8(dir / "x\ny\x1b[31m.b64");
+    Result r = RunCli({source});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string escaped = Utf8(dir.Path()) + "/x\\ny\\x1B[31m_";
+    EXPECT_EQ(r.out.rfind(escaped, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+
+    r = RunCli({"-0", source, "--null", source});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\0'), 2) << r.out;
+    const std::string first = r.out.substr(0, r.out.find('\0'));
+    EXPECT_EQ(first.rfind(Utf8(dir / "x\ny\x1b[31m_"), 0), 0u);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(first)), a);
+
+    r = RunCli({Utf8(dir / "gone\r.b64")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/gone\\r.b64\""), std::string::npos) << r.err;
+    r = RunCli({Utf8(dir / "gone\xc2\x9b.b64")});
+    EXPECT_NE(r.err.find("/gone\\xC2\\x9B.b64\""), std::string::npos) << r.err;
+}
+#endif
+
+// Memory refused by the standard library (std::bad_alloc) is the "Out of memory" failure.
+TEST(Cli, MemoryRefusedAnywhereIsOutOfMemory) {
+    class Refusing final : public TStream {
+      public:
+        std::size_t Read(void*, std::size_t) override { return 0; }
+        std::size_t Write(const void*, std::size_t) override { throw std::bad_alloc(); }
+        std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+        void SetSize(std::int64_t) override {}
+    };
+    TempDir dir;
+    test::WriteFile(dir / "a.b64", test::EncodeBase64(test::MakeDocument(300, 11)));
+    for (const bool toOutput : {true, false}) {
+        std::ostringstream err;
+        Refusing out;
+        cli::Io io{out, err};
+        std::vector<std::string> args = {Utf8(dir / "a.b64")};
+        if (toOutput) args.insert(args.begin(), {"-o", "-"});
+        EXPECT_EQ(cli::Run(args, io), 1);
+        EXPECT_EQ(err.str(), "b64pdf-cli: Out of memory.\n");
+    }
 }
 
 TEST(Cli, HelpAndVersion) {

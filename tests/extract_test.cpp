@@ -112,11 +112,18 @@ TEST(ExtractDocument, RelativeSourceNamesItsFullPath) {
                            SysErrorMessage(kNotFound));
 }
 
-TEST(ExtractDocument, SourceHeldByAnotherOpenFails) {
+// A program that writes the source keeps the extraction out; one that reads it does not.
+TEST(ExtractDocument, SourceHeldByAWriterFails) {
     TempDir dir;
     const fs::path source = dir / "held.b64";
     WriteEncoded(source, test::MakeDocument(10, 4));
-    TFileStream holder(Utf8(source), TFileStream::Mode::OpenRead);
+    {
+        TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead);
+        EXPECT_NO_THROW(ExtractDocument(Utf8(source), kNoBox));
+    }
+    for (const auto& f : dir.Files())
+        if (f != "held.b64") fs::remove(dir / f);
+    TFileStream holder(Utf8(source), TFileStream::Mode::OpenWrite);
     const std::string message =
         FailureOf<EFOpenError>([&] { ExtractDocument(Utf8(source), kNoBox); });
     EXPECT_EQ(message, "Cannot open file \"" + ExpandFileName(Utf8(source)) + "\". " +

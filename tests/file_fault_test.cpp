@@ -38,6 +38,8 @@ using test::ToBytes;
 using test::Utf8;
 using test::WriteEncoded;
 
+const ShowMessageFn kNoBox = [](const std::string&) {};
+
 using test::CanOpen;
 using test::kHeld;
 using test::kIsDirectory;
@@ -93,10 +95,10 @@ Attempt Fails(const std::function<void(const ShowMessageFn&)>& extract) {
     return a;
 }
 
-// What a failed extraction left at the output path.
-enum class Remains { Nothing, Untouched, Part, TheSource };
+// What a failed extraction left at the output path: never a part of the document.
+enum class Remains { Nothing, Untouched, TheSource };
 
-void ExpectRemains(const fs::path& output, Remains remains, const Bytes& document) {
+void ExpectRemains(const fs::path& output, Remains remains) {
     switch (remains) {
         case Remains::Nothing:
             EXPECT_FALSE(fs::exists(output));
@@ -104,12 +106,6 @@ void ExpectRemains(const fs::path& output, Remains remains, const Bytes& documen
         case Remains::Untouched:
             EXPECT_EQ(test::ReadFile(output), ToBytes("keep me"));
             break;
-        case Remains::Part: {
-            const Bytes part = test::ReadFile(output);
-            EXPECT_LT(part.size(), document.size());
-            EXPECT_TRUE(std::equal(part.begin(), part.end(), document.begin()));
-            break;
-        }
         case Remains::TheSource:  // the snapshot tells
             break;
     }
@@ -140,22 +136,22 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
     };
     const fs::path nowhere = dir / "no-such-dir" / "scan.pdf";
     std::vector<Row> rows = {
-        {"source held by another open",
+        {"source held by a writer",
          [&] {
-             TFileStream holder(Utf8(source), TFileStream::Mode::OpenRead);
+             TFileStream holder(Utf8(source), TFileStream::Mode::OpenWrite);
              return Fails<EFOpenError>(to(output));
          },
          OpenFailure(source, kHeld), Remains::Nothing},
         {"output directory missing", [&] { return Fails<EFCreateError>(to(nowhere)); },
          CreateFailure(nowhere, kNoDirectory), Remains::Nothing},
-        {"output held by another open",
+        {"output held by a reader",
          [&] {
              test::WriteFile(output, "keep me");
              TFileStream holder(Utf8(output), TFileStream::Mode::OpenRead);
              return Fails<EFCreateError>(to(output));
          },
          CreateFailure(output, kHeld), Remains::Untouched},
-        // The extraction's own hold on the source keeps it from being emptied as the output.
+        // The extraction's own hold on the source keeps it from being replaced as the output.
         {"output is the source", [&] { return Fails<EFCreateError>(to(source)); },
          CreateFailure(source, kHeld), Remains::TheSource},
     };
@@ -174,22 +170,16 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
                             "Out of memory", existing ? Remains::Untouched : Remains::Nothing});
 #ifndef _WIN32
     // POSIX: a file size limit cuts the output short, as a full disk would.
-    rows.push_back(
-        {"file size limit",
-         [&] {
-             rlimit saved{};
-             getrlimit(RLIMIT_FSIZE, &saved);
-             const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-             rlimit small = saved;
-             small.rlim_cur = 1 << 20;
-             setrlimit(RLIMIT_FSIZE, &small);
-             Attempt a = Fails<EWriteError>(to(output));
-             setrlimit(RLIMIT_FSIZE, &saved);
-             signal(SIGXFSZ, oldHandler);
-             return a;
-         },
-         "Cannot write file \"" + ExpandFileName(Utf8(output)) + "\". " + SysErrorMessage(EFBIG),
-         Remains::Part});
+    for (const bool existing : {false, true})
+        rows.push_back({existing ? "file size limit, a file there" : "file size limit",
+                        [&, existing] {
+                            if (existing) test::WriteFile(output, "keep me");
+                            const test::FileSizeLimit limit(1 << 20);
+                            return Fails<EWriteError>(to(output));
+                        },
+                        "Cannot write file \"" + ExpandFileName(Utf8(output)) + "\". " +
+                            SysErrorMessage(EFBIG),
+                        existing ? Remains::Untouched : Remains::Nothing});
 #endif
 
     for (const auto& row : rows) {
@@ -198,9 +188,83 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
         const Attempt a = row.run();
         EXPECT_EQ(a.failure, row.message);
         EXPECT_FALSE(a.okShown);
-        ExpectRemains(row.remains == Remains::TheSource ? source : output, row.remains, document);
+        ExpectRemains(row.remains == Remains::TheSource ? source : output, row.remains);
         EXPECT_TRUE(CanOpen(source));
         snapshot.ExpectUnchanged();
+        // No file beside the output, and no temporary one.
+        EXPECT_EQ(dir.Files().size(), row.remains == Remains::Untouched ? 2u : 1u)
+            << dir.Files().back();
+    }
+}
+
+// A fault at every allocation, and on POSIX a file size limit at every chunk, into a new file
+// beside the source, an existing -o file and a pipe: each fails with its message, the existing
+// file keeps its bytes, and no other file is left.
+TEST(FileFaults, AFaultAtAnyPointLeavesNothingOfTheRun) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(1 << 20, 19);
+    const fs::path source = dir / "scan.eml", output = dir / "keep.pdf";
+    WriteEncoded(source, document);
+    test::WriteFile(output, "keep me");
+    const std::vector<std::string> files = {"keep.pdf", "scan.eml"};
+    enum class Way { Beside, Existing, Pipe };
+    const auto run = [&](Way way) {
+        test::PipeStream pipe;
+        switch (way) {
+            case Way::Beside:
+                return ExtractDocument(Utf8(source), kNoBox);
+            case Way::Existing:
+                ExtractDocumentTo(Utf8(source), Utf8(output), kNoBox);
+                return Utf8(output);
+            case Way::Pipe:
+                ExtractDocumentTo(Utf8(source), pipe, kNoBox);
+                break;
+        }
+        return std::string();
+    };
+    // What a run that got through left; the next one starts from the same files.
+    const auto tidy = [&](const std::string& written) {
+        if (written == Utf8(output)) {
+            EXPECT_EQ(test::ReadFile(output), document);
+        }
+        if (!written.empty()) fs::remove(test::FromUtf8(written));
+        test::WriteFile(output, "keep me");
+    };
+    for (const Way way : {Way::Beside, Way::Existing, Way::Pipe}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        for (unsigned n = 1;; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            FailAllocationAfter(n);
+            std::string failure, written;
+            try {
+                written = run(way);
+            } catch (const Exception& e) {
+                failure = e.Message();
+            }
+            FailAllocationAfter(0);
+            if (failure.empty()) {
+                tidy(written);
+                break;
+            }
+            EXPECT_EQ(failure, "Out of memory");
+            EXPECT_EQ(test::ReadFile(output), ToBytes("keep me"));
+            EXPECT_EQ(dir.Files(), files);
+            ASSERT_LT(n, 1000u);
+        }
+#ifndef _WIN32
+        if (way == Way::Pipe) continue;
+        for (rlim_t limit = 0; limit < document.size(); limit += 64 << 10) {
+            SCOPED_TRACE("file size limit " + std::to_string(limit));
+            std::string failure;
+            {
+                const test::FileSizeLimit small(limit);
+                failure = test::FailureOf<EWriteError>([&] { run(way); });
+            }
+            EXPECT_NE(failure.find(SysErrorMessage(EFBIG)), std::string::npos) << failure;
+            EXPECT_EQ(test::ReadFile(output), ToBytes("keep me"));
+            EXPECT_EQ(dir.Files(), files);
+        }
+#endif
     }
 }
 
@@ -371,13 +435,13 @@ TEST(FileFaultsPosix, AReadTheSystemRefusesIsAReadError) {
         });
         EXPECT_EQ(a.failure, "Cannot read file \"/proc/self/mem\". " + SysErrorMessage(EIO));
         EXPECT_FALSE(a.okShown);
-        ExpectRemains(output, existing ? Remains::Untouched : Remains::Nothing, {});
+        ExpectRemains(output, existing ? Remains::Untouched : Remains::Nothing);
     }
 }
 
 // POSIX: a full disk, a small file system that scripts/test.sh mounts and names in
-// B64PDF_FULL_DISK_DIR. The output cannot be completed: the system's message, no "ok", the part
-// written stays behind.
+// B64PDF_FULL_DISK_DIR. The output cannot be completed: the system's message, no "ok", and no
+// part of it stays behind.
 TEST(FileFaultsPosix, AFullDiskCutsTheOutputShort) {
     const char* mounted = std::getenv("B64PDF_FULL_DISK_DIR");
     if (mounted == nullptr || *mounted == '\0')
@@ -413,18 +477,13 @@ TEST(FileFaultsPosix, AFullDiskCutsTheOutputShort) {
         fs::resize_file(disk / "ballast", fs::file_size(disk / "ballast") - (64 << 10));
     }
 
-    std::string output;
-    const Attempt a = Fails<EWriteError>([&](const ShowMessageFn& show) {
-        // The output's name carries the time; catch it from the directory afterwards.
-        ExtractDocument(Utf8(source), show);
-    });
-    for (const auto& e : fs::directory_iterator(disk))
-        if (e.path().extension() == ".pdf") output = Utf8(e.path());
-    ASSERT_FALSE(output.empty()) << "the output file did not remain";
-    EXPECT_EQ(a.failure,
-              "Cannot write file \"" + ExpandFileName(output) + "\". No space left on device");
+    const Attempt a =
+        Fails<EWriteError>([&](const ShowMessageFn& show) { ExtractDocument(Utf8(source), show); });
+    const std::string prefix = "Cannot write file \"" + ExpandFileName(Utf8(disk / "scan_"));
+    EXPECT_EQ(a.failure.rfind(prefix, 0), 0u) << a.failure;
+    EXPECT_NE(a.failure.find("_.pdf\". No space left on device"), std::string::npos) << a.failure;
     EXPECT_FALSE(a.okShown);
-    ExpectRemains(test::FromUtf8(output), Remains::Part, document);
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 2);
     EXPECT_TRUE(CanOpen(source));
     snapshot.ExpectUnchanged();
 }

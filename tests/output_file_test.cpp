@@ -1,6 +1,6 @@
-// The output file and the command around it: a file that was there is left alone until there is
-// a document, a file the run created goes again through its held handle, no link is followed at
-// the time-stamped name, a new file keeps the source's privacy, and the standard streams.
+// The output file and the command around it: only a new file is made, a file the run created
+// goes again through its held handle, a file that was there is replaced only by a whole
+// document, a new file keeps the source's privacy, and the standard streams.
 #include <gtest/gtest.h>
 
 #include "extract/extract.h"
@@ -33,13 +33,6 @@ using test::WriteEncoded;
 
 const ShowMessageFn kNoBox = [](const std::string&) {};
 
-// The code a create mode reports for a link at the time-stamped name.
-#ifdef _WIN32
-const int kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
-#else
-const int kLinkRefused = ELOOP;
-#endif
-
 // A symbolic link at `link` to the file `target`; false where the system (or Wine) has none.
 bool MakeFileLink(const fs::path& target, const fs::path& link) {
     std::error_code ec;
@@ -47,23 +40,47 @@ bool MakeFileLink(const fs::path& target, const fs::path& link) {
     return !ec && fs::is_symlink(link);
 }
 
-TEST(OutputFile, AFileThereIsOpenedWithItsBytesAndAFileMadeIsTold) {
+// OpenWrite takes a file as it is; CreateNew makes a new one and refuses whatever is at the
+// name, leaving it as it was.
+TEST(OutputFile, OnlyCreateNewMakesAFileAndItOpensNothingThere) {
     TempDir dir;
     test::WriteFile(dir / "there.pdf", "keep me");
-    for (const auto mode : {TFileStream::Mode::Create, TFileStream::Mode::CreateNoLink}) {
-        {
-            TFileStream there(Utf8(dir / "there.pdf"), mode);
-            EXPECT_FALSE(there.Created());
-            EXPECT_EQ(there.Size(), 7);
-            EXPECT_TRUE(there.CanCutBack());
+    {
+        TFileStream there(Utf8(dir / "there.pdf"), TFileStream::Mode::OpenWrite);
+        EXPECT_FALSE(there.Created());
+        EXPECT_EQ(there.Size(), 7);
+        EXPECT_TRUE(there.CanCutBack());
+        EXPECT_FALSE(there.RemoveWhileHeld());
+    }
+    EXPECT_EQ(test::ReadFile(dir / "there.pdf"), ToBytes("keep me"));
+    EXPECT_EQ(FailureOf<EFCreateError>([&] {
+                  TFileStream missing(Utf8(dir / "missing.pdf"), TFileStream::Mode::OpenWrite);
+              }),
+              "Cannot create file \"" + ExpandFileName(Utf8(dir / "missing.pdf")) + "\". " +
+                  SysErrorMessage(test::kNotFound));
+    {
+        TFileStream made(Utf8(dir / "made.pdf"), TFileStream::Mode::CreateNew);
+        EXPECT_TRUE(made.Created());
+        EXPECT_EQ(made.Size(), 0);
+    }
+    fs::create_directory(dir / "folder.pdf");
+    const bool linked = MakeFileLink(dir / "there.pdf", dir / "link.pdf");
+    for (const char* name : {"there.pdf", "made.pdf", "folder.pdf", "link.pdf"}) {
+        if (!fs::exists(fs::symlink_status(dir / name))) continue;
+        SCOPED_TRACE(name);
+        bool refused = false;
+        try {
+            TFileStream again(Utf8(dir / name), TFileStream::Mode::CreateNew);
+        } catch (const EFileExists& e) {
+            refused = e.Message().rfind("Cannot create file \"" + ExpandFileName(Utf8(dir / name)),
+                                        0) == 0;
         }
-        EXPECT_EQ(test::ReadFile(dir / "there.pdf"), ToBytes("keep me"));
-        {
-            TFileStream made(Utf8(dir / "made.pdf"), mode);
-            EXPECT_TRUE(made.Created());
-            EXPECT_EQ(made.Size(), 0);
-        }
-        fs::remove(dir / "made.pdf");
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "there.pdf"), ToBytes("keep me"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.pdf"));
+    if (linked) {
+        EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
     }
 }
 
@@ -73,7 +90,7 @@ TEST(OutputFile, RemovalThroughTheHeldFile) {
     TempDir dir;
     const fs::path path = dir / "made.pdf";
     {
-        TFileStream made(Utf8(path), TFileStream::Mode::CreateNoLink);
+        TFileStream made(Utf8(path), TFileStream::Mode::CreateNew);
         made.WriteBuffer("abc", 3);
         EXPECT_TRUE(made.RemoveWhileHeld());
     }
@@ -87,7 +104,7 @@ TEST(OutputFile, RemovalThroughTheHeldFile) {
 TEST(OutputFile, RemovalSparesAnotherFileNowAtTheName) {
     TempDir dir;
     const fs::path path = dir / "made.pdf";
-    TFileStream made(Utf8(path), TFileStream::Mode::CreateNoLink);
+    TFileStream made(Utf8(path), TFileStream::Mode::CreateNew);
     test::WriteFile(dir / "other.pdf", "another run's document");
     fs::rename(dir / "other.pdf", path);
     EXPECT_FALSE(made.RemoveWhileHeld());
@@ -95,32 +112,41 @@ TEST(OutputFile, RemovalSparesAnotherFileNowAtTheName) {
 }
 #endif
 
-// A link at the output's name: refused in the mode for the time-stamped name (link and target
-// as they were), followed in the mode for a path the user gave.
-TEST(OutputFile, ALinkAtTheNameIsRefusedOrFollowedByMode) {
+// A new file moves over a file at another path while it is held: the path then holds the new
+// bytes, the old file is gone, and the moved file is no longer the stream's to remove.
+TEST(OutputFile, ANewFileMovesOverAPathWhileHeld) {
     TempDir dir;
-    const fs::path target = dir / "target.txt", link = dir / "link.pdf";
+    test::WriteFile(dir / "target.pdf", "old");
+    {
+        TFileStream made(Utf8(dir / ".side"), TFileStream::Mode::CreateNew);
+        made.WriteBuffer("new", 3);
+        made.Flush();
+        made.MoveOver(Utf8(dir / "target.pdf"));
+        EXPECT_EQ(made.FileName(), Utf8(dir / "target.pdf"));
+        EXPECT_FALSE(made.RemoveWhileHeld());
+    }
+    EXPECT_EQ(test::ReadFile(dir / "target.pdf"), ToBytes("new"));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"target.pdf"});
+}
+
+// -o into a link: the file it leads to is replaced, the link stays a link.
+TEST(OutputFile, ALinkAtTheOutputPathIsFollowed) {
+    TempDir dir;
+    const fs::path target = dir / "target.pdf", link = dir / "link.pdf";
     test::WriteFile(target, "keep me");
     if (!MakeFileLink(target, link)) GTEST_SKIP() << "no symbolic links here";
-    EXPECT_EQ(FailureOf<EFCreateError>(
-                  [&] { TFileStream refused(Utf8(link), TFileStream::Mode::CreateNoLink); }),
-              "Cannot create file \"" + ExpandFileName(Utf8(link)) + "\". " +
-                  SysErrorMessage(kLinkRefused));
+    WriteEncoded(dir / "s.eml", test::MakeDocument(100, 13));
+    ExtractDocumentTo(Utf8(dir / "s.eml"), Utf8(link), kNoBox);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(test::ReadFile(target), ToBytes("keep me"));
-
-    TFileStream followed(Utf8(link), TFileStream::Mode::Create);
-    EXPECT_FALSE(followed.Created());
-    followed.SetSize(0);
-    followed.WriteBuffer("new", 3);
-    EXPECT_EQ(test::ReadFile(target), ToBytes("new"));
+    EXPECT_EQ(test::ReadFile(target), test::MakeDocument(100, 13));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"link.pdf", "s.eml", "target.pdf"}));
 }
 
 TEST(OutputFile, DevicesAndStandardOutputCannotBeCutBack) {
 #ifdef _WIN32
-    TFileStream device("NUL", TFileStream::Mode::Create);
+    TFileStream device("NUL", TFileStream::Mode::OpenWrite);
 #else
-    TFileStream device("/dev/null", TFileStream::Mode::Create);
+    TFileStream device("/dev/null", TFileStream::Mode::OpenWrite);
 #endif
     EXPECT_FALSE(device.Created());
     EXPECT_FALSE(device.CanCutBack());
@@ -151,38 +177,25 @@ TEST(OutputFile, NoDocumentLeavesAFileThatWasThere) {
     }
 }
 
-// The command beside the source: links planted at every name the next seconds can give are
-// never written through; the run fails naming the link.
-TEST(OutputFile, LinksPlantedAtTheComingNamesAreNotFollowed) {
+// The command beside the source: when something stands at every name that its attempts can
+// give, the run gives up, naming the last one it tried; nothing planted is touched.
+TEST(OutputFile, WhenEveryComingNameIsTakenTheRunGivesUp) {
     TempDir dir;
     const fs::path source = dir / "scan.eml";
     WriteEncoded(source, test::MakeDocument(1000, 12));
-    const fs::path victim = dir / "victim.txt";
-    test::WriteFile(victim, "keep me");
-    if (!MakeFileLink(victim, dir / "probe.pdf")) GTEST_SKIP() << "no symbolic links here";
-    fs::remove(dir / "probe.pdf");
-    // Three seconds' worth of names from now: one link each.
+    // Three seconds' worth of names from now: far more than the attempts reach.
     TSystemTime t = GetLocalClock();
-    for (int ms = 0; ms < 3000; ++ms) {
-        ASSERT_TRUE(MakeFileLink(victim, test::FromUtf8(MakeOutputFileName(Utf8(source), t))));
-        if (++t.Millisecond < 1000) continue;
-        t.Millisecond = 0;
-        if (++t.Second < 60) continue;
-        t.Second = 0;
-        if (++t.Minute < 60) continue;
-        t.Minute = 0;
-        t.Hour = static_cast<std::uint16_t>((t.Hour + 1) % 24);
-    }
+    for (int ms = 0; ms < 3000; ++ms, t = test::NextMillisecond(t))
+        fs::create_directory(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
     const std::string failure =
-        FailureOf<EFCreateError>([&] { ExtractDocument(Utf8(source), kNoBox); });
+        FailureOf<EFileExists>([&] { ExtractDocument(Utf8(source), kNoBox); });
     EXPECT_EQ(failure.rfind("Cannot create file \"" + ExpandFileName(Utf8(dir / "scan_")), 0), 0u)
         << failure;
-    EXPECT_NE(failure.find("\". " + SysErrorMessage(kLinkRefused)), std::string::npos) << failure;
-    EXPECT_EQ(test::ReadFile(victim), ToBytes("keep me"));
-    for (const auto& e : fs::directory_iterator(dir.Path())) {
-        if (e.path().extension() != ".pdf") continue;
-        EXPECT_TRUE(fs::is_symlink(e.path())) << e.path();
-    }
+    EXPECT_EQ(dir.Files().size(), 3001u);
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        if (e.path() != source) {
+            EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
+        }
 }
 
 #ifndef _WIN32

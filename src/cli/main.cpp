@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
 #endif
     b64pdf::RemoveUnfinishedOutputOnSignals();
+    b64pdf::MakeWriteSignalsFailures();
     const auto out = b64pdf::StandardOutputStream();
     b64pdf::cli::Io io{*out, std::cerr};
     return b64pdf::cli::Run(args, io);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "extract/copy.h"
 #include "platform/stream.h"
 
 namespace b64pdf {
@@ -14,23 +14,16 @@ namespace b64pdf {
 // Shows a message to the user and returns once they have seen it ("ok" after a success).
 using ShowMessageFn = std::function<void(const std::string&)>;
 
-// The full paths of the outputs that one run has named so far: a later source of the same run
-// never gets one of them.
-using OutputNames = std::set<std::string>;
+// Decodes the file at `sourcePath`, writes its document into a new file beside it under the
+// time-stamped name of MakeOutputFileName, shows "ok" while both files are still open, and
+// returns the output's path. Whatever is at that name already (a file, a link, a directory) is
+// left alone: the name of a later clock reading is taken (see CreateStampedFile). Raises
+// EFOpenError, EFCreateError, EReadError, EWriteError, EOutOfMemory or ENoDocument; after any
+// failure no file of the run remains.
+std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage);
 
-// Decodes the file at `sourcePath`, writes its document beside it under the time-stamped name of
-// MakeOutputFileName, shows "ok" while both files are still open and shared with nobody, and
-// returns the output's path. A link at that name is not followed: it fails the creation. With
-// `taken`, the clock is read again until the name is none of those, and the name is added.
-// Raises EFOpenError, EFCreateError, EReadError, EWriteError, EOutOfMemory or ENoDocument.
-//
-// What remains at the output's path after a failure: a file that was there keeps its bytes
-// unless the document's writing had begun; a file that the command created is removed (while
-// still held) when it holds nothing, and keeps the part written before a failed write.
-std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage,
-                            OutputNames* taken = nullptr);
-
-// The same with the output's path given; a link there is followed.
+// The same with the output's path given (see OpenOutputAt): a file there is replaced only by a
+// whole document, and stays exactly as it was after any failure.
 void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputPath,
                        const ShowMessageFn& showMessage);
 
@@ -38,19 +31,19 @@ void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputP
 void ExtractDocumentTo(const std::string& sourcePath, TStream& output,
                        const ShowMessageFn& showMessage);
 
-// Every whole document of the source, in its order: the first under the time-stamped name of
-// one clock reading, the next ones with a serial number before ".pdf" (NAME_hh_nn_ss_zzz_2.pdf,
-// NAME_hh_nn_ss_zzz_3.pdf, ...). Returns their paths. Fails as ExtractDocument does; with
-// ENoDocument when there is none, and then no file of the run remains.
-std::vector<std::string> ExtractAllDocuments(const std::string& sourcePath,
-                                             OutputNames* taken = nullptr);
+// Told the path of each document as soon as it is written whole.
+using WrittenFn = std::function<void(const std::string&)>;
 
-// Every whole document of the source, without writing any.
-struct SourceDocument {
-    std::uint64_t size;
-    std::int64_t offset;  // where its Base64 text begins in the source
-};
-std::vector<SourceDocument> ListDocuments(const std::string& sourcePath);
+// Every whole document of the source, in its order: the first under a time-stamped name, the
+// next ones with a serial number before ".pdf" (NAME_hh_nn_ss_zzz_2.pdf, NAME_hh_nn_ss_zzz_3.pdf,
+// ...); a serial name that is taken fails the run. Returns their paths. Fails as ExtractDocument
+// does (with ENoDocument when there is none); the documents written whole before a failure stay,
+// the one being written goes.
+std::vector<std::string> ExtractAllDocuments(const std::string& sourcePath,
+                                             const WrittenFn& written = {});
+
+// Every whole document of the source, without writing any. Raises ENoDocument when there is none.
+std::vector<DocumentInfo> ListDocuments(const std::string& sourcePath);
 
 // As a source path: standard input.
 inline constexpr std::string_view kStandardStream = "-";

@@ -34,6 +34,10 @@ class EFOpenError : public EFileStreamError {
 class EFCreateError : public EFileStreamError {
     using EFileStreamError::EFileStreamError;
 };
+// Something is already at the path that a new file was to take.
+class EFileExists : public EFCreateError {
+    using EFCreateError::EFCreateError;
+};
 class EReadError : public EStreamError {
     using EStreamError::EStreamError;
 };

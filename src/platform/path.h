@@ -17,4 +17,19 @@ std::string ExpandFileName(const std::string& path);
 // ends every directory part, also where it was typed with "/"; elsewhere the path as given.
 std::string NativeFileName(const std::string& path);
 
+// Whether something is at `path`, links followed; true also where the system cannot tell, so
+// that opening it reports why.
+bool PathExists(const std::string& path);
+
+// `path` with every link in it followed, where it names something; else `path` as given.
+std::string FinalPathName(const std::string& path);
+
+// Whether `path` names the process's standard output rather than a file of its own
+// (/dev/stdout, /dev/fd/1).
+bool NamesStandardOutput(const std::string& path);
+
+// Whether `path` names something other than a regular file or a directory: a device, a FIFO, a
+// socket, or a descriptor of the process (/dev/stdin, /dev/fd/63). False when nothing is there.
+bool IsSpecialFile(const std::string& path);
+
 }  // namespace b64pdf

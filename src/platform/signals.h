@@ -11,6 +11,10 @@ namespace b64pdf {
 // ended it. A signal that the process was started with ignored stays ignored.
 void RemoveUnfinishedOutputOnSignals();
 
+// A file-size limit (SIGXFSZ) and a pipe without a reader (SIGPIPE) fail the write that meets
+// them, with its message, instead of ending the process silently. Windows has neither signal.
+void MakeWriteSignalsFailures();
+
 // While it lives and until Finish, `file` (when not null) is the unfinished output. One at a time.
 class TUnfinishedOutput {
   public:

@@ -43,23 +43,27 @@ struct TFilePermissions {
     unsigned bits = 0666;
 };
 
-// A file opened for reading, or opened (created when missing) for writing; shared with nobody
-// while open.
+// A file opened for reading or writing. Only a regular file is locked (an advisory flock on
+// POSIX, the share mode on Windows): shared while read, exclusive while written. Devices, FIFOs,
+// terminals and the standard streams are never locked.
 class TFileStream final : public TStream {
   public:
     enum class Mode {
+        // Reads the file at the path; others may read it at the same time, no writer may.
         OpenRead,
-        // Opens the file at the path, or creates it when there is none. A file that is there
-        // keeps its bytes: SetSize empties it. A link at the path is followed.
-        Create,
-        // The same, but a symbolic link (on Windows any reparse point) at the path is refused,
-        // leaving the link and its target as they were.
-        CreateNoLink,
+        // Writes into the file that is at the path, as it is: never created, never emptied. A link
+        // at the path is followed.
+        OpenWrite,
+        // Makes a new file at the path. Anything there (a file, a link, a directory, a FIFO)
+        // fails it with EFileExists, and is neither opened nor followed.
+        CreateNew,
     };
 
-    // Raises EFOpenError (OpenRead) or EFCreateError (the create modes) with the system's
-    // reason. A file created takes `permissions`.
-    TFileStream(const std::string& path, Mode mode, TFilePermissions permissions = {});
+    // Raises EFOpenError (OpenRead) or EFCreateError (the other modes) with the system's reason.
+    // A file created takes `permissions`. Failures name `shownName` where one is given (the path
+    // that a new file is to replace), else `path`.
+    TFileStream(const std::string& path, Mode mode, TFilePermissions permissions = {},
+                std::string shownName = {});
     ~TFileStream() override;
 
     // An anonymous temporary file in the system's temporary directory, for reading and writing,
@@ -75,15 +79,23 @@ class TFileStream final : public TStream {
     bool CanSeek() override;
 
     const std::string& FileName() const { return path_; }
-    // Whether this open made the file (a create mode found nothing at the path).
+    // Whether this open made the file (CreateNew).
     bool Created() const { return created_; }
     // The open file's own rights, for a file made after it (the defaults on Windows).
     TFilePermissions Permissions() const;
 
-    // Removes the file from its directory while this stream still holds it, so that only this
-    // file goes and never one that another program has put at its name since. True when gone
-    // (on Windows: marked, and gone when the stream closes).
+    // Removes the file this stream made from its directory while this stream still holds it, so
+    // that only this file goes and never one that another program has put at its name since. A
+    // file it did not make stays. True when gone (on Windows: marked, and gone when the stream
+    // closes).
     bool RemoveWhileHeld();
+
+    // Writes what the system still holds of the file through to its disk. Raises EWriteError.
+    void Flush();
+    // Moves the file this stream made to `target`, replacing what is there, while this stream
+    // still holds it; FileName() is `target` from then on, and the file is no longer this stream's
+    // to remove. Raises EFCreateError naming `target`.
+    void MoveOver(const std::string& target);
 
     // The system's side, for the platform layer: each system defines it in its file_handle.h.
     struct Handle;
@@ -93,6 +105,7 @@ class TFileStream final : public TStream {
     TFileStream(std::string path, std::unique_ptr<Handle> handle);
 
     std::string path_;
+    std::string shownName_;  // the path that failures name
     std::unique_ptr<Handle> handle_;
     bool created_ = false;
 };

@@ -7,6 +7,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cerrno>
 #endif
 
@@ -26,12 +29,30 @@ const int kIsDirectory = EISDIR;
 
 bool CanOpen(const std::filesystem::path& path) {
     try {
-        TFileStream probe(Utf8(path), TFileStream::Mode::OpenRead);
+        TFileStream probe(Utf8(path), TFileStream::Mode::OpenWrite);
         return true;
-    } catch (const EFOpenError&) {
+    } catch (const EFCreateError&) {
         return false;
     }
 }
+
+#ifndef _WIN32
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) : savedHandler_(signal(SIGXFSZ, SIG_IGN)) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    savedSoft_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = savedSoft_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, savedHandler_);
+}
+#endif
 
 void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
                   const std::string& before, const std::string& after) {

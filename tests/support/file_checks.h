@@ -17,12 +17,29 @@ extern const int kNoDirectory;
 extern const int kHeld;
 extern const int kIsDirectory;
 
-// Opening `path` for reading works (true) or is refused because another holds it (false).
+// Opening `path` to write into it, which needs it held by nobody, works (true) or is refused
+// (false).
 bool CanOpen(const std::filesystem::path& path);
 
 // `document` as MIME Base64 (76 characters and CRLF a line) between `before` and `after`.
 void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
                   const std::string& before = "", const std::string& after = "");
+
+#ifndef _WIN32
+// POSIX: while it lives, files of this process may grow to `bytes` at most, and SIGXFSZ is
+// ignored as b64pdf-cli ignores it: a write past the limit fails with EFBIG.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    unsigned long long savedSoft_;
+    void (*savedHandler_)(int);
+};
+#endif
 
 // The message of the failure of kind E that `f` raises, or what went otherwise.
 template <class E, class F>

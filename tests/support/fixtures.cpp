@@ -94,6 +94,17 @@ void WriteFile(const fs::path& path, const Bytes& content) {
               std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
+TSystemTime NextMillisecond(TSystemTime t) {
+    if (++t.Millisecond < 1000) return t;
+    t.Millisecond = 0;
+    if (++t.Second < 60) return t;
+    t.Second = 0;
+    if (++t.Minute < 60) return t;
+    t.Minute = 0;
+    t.Hour = static_cast<std::uint16_t>((t.Hour + 1) % 24);
+    return t;
+}
+
 TempDir::TempDir() {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

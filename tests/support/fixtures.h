@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/stream.h"
 
 namespace b64pdf::test {
@@ -27,6 +28,9 @@ std::string WrapLines(std::string_view text, std::size_t width, std::string_view
 Bytes MakeDocument(std::size_t bodySize, std::uint32_t seed);
 // `size` random bytes that hold neither "%PDF-" nor "%%EOF".
 Bytes RandomBody(std::size_t size, std::mt19937& rng);
+
+// `t` moved on by one millisecond.
+TSystemTime NextMillisecond(TSystemTime t);
 
 // The UTF-8 form of a path.
 std::string Utf8(const std::filesystem::path& path);

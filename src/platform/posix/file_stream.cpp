@@ -18,10 +18,10 @@ TFileStream::Handle::~Handle() {
 
 namespace {
 
-// POSIX has no share modes: an exclusive advisory lock keeps other cooperating programs (and
-// this one) out for as long as the stream is open.
-bool LockExclusive(int fd) {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+// POSIX has no share modes: an advisory lock keeps other cooperating programs (and this one)
+// out for as long as the stream is open. Only a regular file takes one.
+bool Lock(int fd, int kind) {
+    return ::flock(fd, kind | LOCK_NB) == 0;
 }
 
 bool IsRegular(int fd) {
@@ -90,67 +90,37 @@ std::int64_t SeekFd(int fd, std::int64_t offset, SeekOrigin origin) {
     return result;
 }
 
-// Opens the file at `path` for an output, creating it (with `mode`, less the umask) when there is
-// none; `created` tells which. An existing file is opened as it is, never emptied. Returns the
-// descriptor, or -1 with errno set.
-int OpenOutput(const std::string& path, bool followLinks, mode_t mode, bool& created) {
-    const int noLink = followLinks ? 0 : O_NOFOLLOW;
-    // The file can vanish between the two opens, or appear: take the new state a few times.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            created = true;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-        struct stat st {};
-        const int found = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-        if (found != 0) {
-            if (errno == ENOENT) continue;
-            return -1;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            errno = ELOOP;
-            return -1;
-        }
-        // A FIFO or a device is only written: opened for reading too, a FIFO would read itself.
-        const int access = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? O_RDWR : O_WRONLY;
-        fd = ::open(path.c_str(), access | O_CLOEXEC | noLink);
-        if (fd >= 0) {
-            created = false;
-            return fd;
-        }
-        if (errno != ENOENT) return -1;
-    }
-    return -1;
-}
-
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions permissions)
-    : path_(path), handle_(std::make_unique<Handle>()) {
-    if (mode == Mode::OpenRead) {
-        handle_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        int error = handle_->fd < 0 ? errno : 0;
-        if (error == 0 && IsDirectory(handle_->fd)) error = EISDIR;
-        if (error == 0 && !LockExclusive(handle_->fd)) error = errno;
-        if (error != 0) throw EFOpenError(FileErrorMessage("Cannot open file", path, error));
-        handle_->regular = IsRegular(handle_->fd);
-        return;
-    }
-    handle_->fd = OpenOutput(path, mode == Mode::Create, permissions.bits & 0777, created_);
+TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions permissions,
+                         std::string shownName)
+    : path_(path),
+      shownName_(shownName.empty() ? path : std::move(shownName)),
+      handle_(std::make_unique<Handle>()) {
+    int flags = O_CLOEXEC;
+    if (mode == Mode::OpenRead) flags |= O_RDONLY;
+    if (mode == Mode::OpenWrite) flags |= O_WRONLY;
+    // O_NOFOLLOW: a link at the name is taken as something there, never followed.
+    if (mode == Mode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    handle_->fd = ::open(path.c_str(), flags, static_cast<mode_t>(permissions.bits & 0777));
+    created_ = handle_->fd >= 0 && mode == Mode::CreateNew;
     int error = handle_->fd < 0 ? errno : 0;
     if (error == 0 && IsDirectory(handle_->fd)) error = EISDIR;
-    if (error == 0 && !LockExclusive(handle_->fd)) error = errno;
-    if (error != 0) {
-        if (created_) RemoveWhileHeld();
-        throw EFCreateError(FileErrorMessage("Cannot create file", path, error));
-    }
-    handle_->regular = IsRegular(handle_->fd);
+    handle_->regular = error == 0 && IsRegular(handle_->fd);
+    if (error == 0 && handle_->regular &&
+        !Lock(handle_->fd, mode == Mode::OpenRead ? LOCK_SH : LOCK_EX))
+        error = errno;
+    if (error == 0) return;
+    if (created_) RemoveWhileHeld();
+    if (mode == Mode::OpenRead)
+        throw EFOpenError(FileErrorMessage("Cannot open file", shownName_, error));
+    const std::string message = FileErrorMessage("Cannot create file", shownName_, error);
+    if (mode == Mode::CreateNew && error == EEXIST) throw EFileExists(message);
+    throw EFCreateError(message);
 }
 
 TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
-    : path_(std::move(path)), handle_(std::move(handle)) {}
+    : path_(std::move(path)), shownName_(path_), handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -172,11 +142,11 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadFd(handle_->fd, buffer, count, {"Cannot read file", &path_});
+    return ReadFd(handle_->fd, buffer, count, {"Cannot read file", &shownName_});
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteFd(handle_->fd, buffer, count, {"Cannot write file", &path_});
+    return WriteFd(handle_->fd, buffer, count, {"Cannot write file", &shownName_});
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -185,7 +155,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
 
 void TFileStream::SetSize(std::int64_t size) {
     if (::ftruncate(handle_->fd, static_cast<off_t>(size)) != 0)
-        throw EWriteError(FileErrorMessage("Cannot write file", path_, errno));
+        throw EWriteError(FileErrorMessage("Cannot write file", shownName_, errno));
 }
 
 bool TFileStream::CanCutBack() {
@@ -203,9 +173,24 @@ TFilePermissions TFileStream::Permissions() const {
 }
 
 bool TFileStream::RemoveWhileHeld() {
-    // The lock keeps other runs of this program off the file, and the name is checked to still
-    // be this file's just before it goes.
-    return NamesFile(path_.c_str(), handle_->fd) && ::unlink(path_.c_str()) == 0;
+    // Only a file this stream made, and only while the name is checked to still be this file's
+    // just before it goes.
+    return created_ && NamesFile(path_.c_str(), handle_->fd) && ::unlink(path_.c_str()) == 0;
+}
+
+void TFileStream::Flush() {
+    if (handle_->regular && ::fsync(handle_->fd) != 0)
+        throw EWriteError(FileErrorMessage("Cannot write file", shownName_, errno));
+}
+
+void TFileStream::MoveOver(const std::string& target) {
+    int error = 0;
+    if (!created_ || !NamesFile(path_.c_str(), handle_->fd)) error = ENOENT;
+    if (error == 0 && ::rename(path_.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) throw EFCreateError(FileErrorMessage("Cannot create file", target, error));
+    path_ = target;
+    shownName_ = target;
+    created_ = false;
 }
 
 namespace {

@@ -1,6 +1,11 @@
 #include "platform/path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include <cerrno>
 #include <vector>
@@ -48,6 +53,45 @@ std::string ExpandFileName(const std::string& path) {
 
 std::string NativeFileName(const std::string& path) {
     return path;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+std::string FinalPathName(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The trees in which names stand for devices and the process's own descriptors.
+constexpr std::string_view kDeviceTrees[] = {"/dev/", "/proc/"};
+
+}  // namespace
+
+bool NamesStandardOutput(const std::string& path) {
+    const std::string full = ExpandFileName(path);
+    return full == "/dev/stdout" || full == "/dev/fd/1" || full == "/proc/self/fd/1";
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return true;
+    // /dev/stdin of a shell that redirected a file is that regular file; it still has no
+    // directory of its own.
+    const std::string full = ExpandFileName(path);
+    for (const std::string_view tree : kDeviceTrees)
+        if (StartsWith(full, tree)) return true;
+    return false;
 }
 
 }  // namespace b64pdf

@@ -53,6 +53,11 @@ void RemoveUnfinishedOutputOnSignals() {
     }
 }
 
+void MakeWriteSignalsFailures() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 namespace {
 // The one entry that TUnfinishedOutput publishes; it outlives every handler call that reads it,
 // since the handler takes it with an exchange before the object can withdraw it.

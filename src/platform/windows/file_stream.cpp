@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/path.h"
 #include "platform/sys_error.h"
 #include "platform/windows/file_handle.h"
 #include "platform/windows/utf16.h"
@@ -76,75 +78,56 @@ bool IsDisk(HANDLE h) {
     return ::GetFileType(h) == FILE_TYPE_DISK;
 }
 
-bool IsReparsePoint(HANDLE h) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    return ::GetFileInformationByHandle(h, &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 bool MarkForDeletion(HANDLE h) {
     FILE_DISPOSITION_INFO info{};
     info.DeleteFile = TRUE;
     return ::SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-// Opens the file at `path` for an output, creating it when there is none; `created` tells which.
-// An existing file is opened as it is, never emptied. Returns the handle, or
-// INVALID_HANDLE_VALUE with the error code in `error`.
-HANDLE OpenOutput(const std::wstring& path, bool followLinks, bool& created, DWORD& error) {
-    const DWORD noLink = followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
-    // The file can vanish between the two opens, or appear: take the new state a few times.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        // DELETE access, to remove a file made here through its handle (RemoveWhileHeld).
-        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | noLink, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            created = true;
-            return h;
-        }
-        error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return h;
-        h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | noLink, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            created = false;
-            if (followLinks || !IsReparsePoint(h)) return h;
-            ::CloseHandle(h);
-            error = ERROR_CANT_RESOLVE_FILENAME;
-            return INVALID_HANDLE_VALUE;
-        }
-        error = ::GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) return h;
-    }
-    return INVALID_HANDLE_VALUE;
+// Whether a failed CREATE_NEW found something at the path: a file, a link or a directory.
+bool FoundSomething(const std::wstring& path, DWORD error) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
+    return error == ERROR_ACCESS_DENIED &&
+           ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions)
-    : path_(path), handle_(std::make_unique<Handle>()) {
+TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions,
+                         std::string shownName)
+    : path_(path),
+      shownName_(shownName.empty() ? path : std::move(shownName)),
+      handle_(std::make_unique<Handle>()) {
     const std::wstring wide = Utf8ToWide(path);
-    // Shared with nobody (share mode 0) for as long as the stream is open.
-    if (mode == Mode::OpenRead) {
-        handle_->h = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_->h == INVALID_HANDLE_VALUE)
-            throw EFOpenError(
-                FileErrorMessage("Cannot open file", path, static_cast<int>(::GetLastError())));
-        handle_->disk = IsDisk(handle_->h);
-        return;
+    // The share mode is the lock: readers share with readers, a writer with nobody. A device
+    // ignores it.
+    DWORD access = GENERIC_READ, share = FILE_SHARE_READ, disposition = OPEN_EXISTING;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (mode == Mode::OpenWrite) access = GENERIC_WRITE, share = 0;
+    if (mode == Mode::CreateNew) {
+        // DELETE access, to remove or move the file through its handle. A reparse point at the
+        // name is opened as itself, never followed.
+        access = GENERIC_READ | GENERIC_WRITE | DELETE, share = 0, disposition = CREATE_NEW;
+        flags |= FILE_FLAG_OPEN_REPARSE_POINT;
     }
-    DWORD error = ERROR_SUCCESS;
-    handle_->h = OpenOutput(wide, mode == Mode::Create, created_, error);
-    if (handle_->h == INVALID_HANDLE_VALUE)
-        throw EFCreateError(FileErrorMessage("Cannot create file", path, static_cast<int>(error)));
+    handle_->h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    if (handle_->h == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (mode == Mode::OpenRead)
+            throw EFOpenError(
+                FileErrorMessage("Cannot open file", shownName_, static_cast<int>(error)));
+        if (mode == Mode::CreateNew && FoundSomething(wide, error))
+            throw EFileExists(FileErrorMessage("Cannot create file", shownName_,
+                                               static_cast<int>(ERROR_FILE_EXISTS)));
+        throw EFCreateError(
+            FileErrorMessage("Cannot create file", shownName_, static_cast<int>(error)));
+    }
     handle_->disk = IsDisk(handle_->h);
-    // A device such as NUL "creates" anew at every open: only a file on a disk is made here.
-    created_ = created_ && handle_->disk;
+    created_ = mode == Mode::CreateNew;
 }
 
 TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
-    : path_(std::move(path)), handle_(std::move(handle)) {}
+    : path_(std::move(path)), shownName_(path_), handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -176,11 +159,11 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadHandle(handle_->h, buffer, count, {"Cannot read file", &path_});
+    return ReadHandle(handle_->h, buffer, count, {"Cannot read file", &shownName_});
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteHandle(handle_->h, buffer, count, {"Cannot write file", &path_});
+    return WriteHandle(handle_->h, buffer, count, {"Cannot write file", &shownName_});
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -192,7 +175,7 @@ void TFileStream::SetSize(std::int64_t size) {
     SeekHandle(handle_->h, size, SeekOrigin::Begin);
     if (!::SetEndOfFile(handle_->h))
         throw EWriteError(
-            FileErrorMessage("Cannot write file", path_, static_cast<int>(::GetLastError())));
+            FileErrorMessage("Cannot write file", shownName_, static_cast<int>(::GetLastError())));
     SeekHandle(handle_->h, position < size ? position : size, SeekOrigin::Begin);
 }
 
@@ -211,6 +194,34 @@ TFilePermissions TFileStream::Permissions() const {
 bool TFileStream::RemoveWhileHeld() {
     // Only a file this stream created was opened with DELETE access; it goes at the close.
     return created_ && MarkForDeletion(handle_->h);
+}
+
+void TFileStream::Flush() {
+    if (handle_->disk && !::FlushFileBuffers(handle_->h))
+        throw EWriteError(
+            FileErrorMessage("Cannot write file", shownName_, static_cast<int>(::GetLastError())));
+}
+
+void TFileStream::MoveOver(const std::string& target) {
+    const std::wstring wide = Utf8ToWide(ExpandFileName(target));
+    // FILE_RENAME_INFO ends in the new name's characters.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    std::copy(wide.begin(), wide.end(), info->FileName);
+    info->FileName[wide.size()] = L'\0';
+    DWORD error = created_ ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS && !::SetFileInformationByHandle(handle_->h, FileRenameInfo, info,
+                                                                static_cast<DWORD>(buffer.size())))
+        error = ::GetLastError();
+    if (error != ERROR_SUCCESS)
+        throw EFCreateError(
+            FileErrorMessage("Cannot create file", target, static_cast<int>(error)));
+    path_ = target;
+    shownName_ = target;
+    created_ = false;
 }
 
 namespace {

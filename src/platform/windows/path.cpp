@@ -26,4 +26,63 @@ std::string NativeFileName(const std::string& path) {
     return ExpandFileName(path);
 }
 
+bool PathExists(const std::string& path) {
+    if (::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+namespace {
+
+// What is at `path`, opened without access (which no share mode refuses); none when nothing.
+class Probe {
+  public:
+    explicit Probe(const std::string& path)
+        : h_(::CreateFileW(Utf8ToWide(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~Probe() {
+        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    HANDLE Handle() const { return h_; }
+
+  private:
+    HANDLE h_;
+};
+
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+
+}  // namespace
+
+std::string FinalPathName(const std::string& path) {
+    const Probe probe(path);
+    if (probe.Handle() == INVALID_HANDLE_VALUE) return path;
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(probe.Handle(), buffer.data(),
+                                                    static_cast<DWORD>(buffer.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return path;
+        if (n < buffer.size()) {
+            std::wstring_view name(buffer.data(), n);
+            if (name.substr(0, kLongPrefix.size()) == kLongPrefix)
+                name.remove_prefix(kLongPrefix.size());
+            return WideToUtf8(name);
+        }
+        buffer.resize(n + 1);
+    }
+}
+
+bool NamesStandardOutput(const std::string&) {
+    return false;
+}
+
+bool IsSpecialFile(const std::string& path) {
+    const Probe probe(path);
+    return probe.Handle() != INVALID_HANDLE_VALUE &&
+           ::GetFileType(probe.Handle()) != FILE_TYPE_DISK;
+}
+
 }  // namespace b64pdf

@@ -30,6 +30,8 @@ void RemoveUnfinishedOutputOnSignals() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+void MakeWriteSignalsFailures() {}
+
 TUnfinishedOutput::TUnfinishedOutput(TFileStream* file) {
     if (file != nullptr) gUnfinished.store(file->SystemHandle().h);
 }

@@ -1,0 +1,66 @@
+// The files an extraction writes. Only a whole document ever stands at an output's path: it is
+// written into a file that the run makes, which goes again on any failure.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/signals.h"
+#include "platform/stream.h"
+
+namespace b64pdf {
+
+// How many clock readings a time-stamped name is tried with before the run gives up.
+inline constexpr int kStampedNameAttempts = 100;
+
+// A new file at the time-stamped name beside `sourcePath`. When anything is at that name (a
+// file, a link, a directory, a FIFO), it is left alone and the name of the next millisecond is
+// tried, up to kStampedNameAttempts readings. Raises EFCreateError (EFileExists when every name
+// was taken).
+std::unique_ptr<TFileStream> CreateStampedFile(const std::string& sourcePath,
+                                               TFilePermissions permissions);
+
+// One output being written: a file the run made, or a stream written straight (a device, a
+// FIFO, a terminal, standard output). Invariant: until Commit, the file the run made is the only
+// file it has written, and a failure (the destructor) or a signal removes it; a path it is to
+// replace is held as it was.
+class TOutput {
+  public:
+    // Straight into `stream`, which the caller holds.
+    explicit TOutput(TStream& stream);
+    // Into `stream`, owned.
+    explicit TOutput(std::unique_ptr<TStream> stream);
+    // Into the new file `file`, moved over `target` at Commit (left where it is when `target` is
+    // empty). `held`, the file at `target`, is kept until then.
+    TOutput(std::unique_ptr<TFileStream> file, std::string target,
+            std::unique_ptr<TFileStream> held = nullptr);
+    ~TOutput();
+    TOutput(const TOutput&) = delete;
+    TOutput& operator=(const TOutput&) = delete;
+
+    TStream& Stream() { return *stream_; }
+    // The path of the file that stays once committed; empty for a stream written straight.
+    std::string Path() const;
+    // The document is whole: the file made is flushed to its disk and takes its path. Raises
+    // EWriteError or EFCreateError, and the output is then removed as on any failure.
+    void Commit();
+
+  private:
+    std::unique_ptr<TStream> owned_;
+    std::unique_ptr<TFileStream> held_;
+    std::unique_ptr<TFileStream> file_;
+    std::string target_;
+    TStream* stream_;
+    std::optional<TUnfinishedOutput> unfinished_;
+    bool committed_ = false;
+};
+
+// The output for a path that the user named (links followed). Standard output's own names give
+// standard output; a device, a FIFO or a terminal is written straight, never cut back. Otherwise
+// (a regular file, or nothing there yet) a new file in the same directory, with the permission
+// bits of the file there or else `permissions`, replaces it at Commit; the file there is held
+// exclusively until then. Raises EFCreateError naming `path`.
+std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions permissions);
+
+}  // namespace b64pdf

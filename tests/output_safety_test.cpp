@@ -1,0 +1,277 @@
+// Whose files a run writes into, and what it leaves: only files it made, a path given with -o
+// replaced only by a whole document, nothing half-written under any name, and no lock taken
+// where another reader or a device needs none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "extract/extract.h"
+#include "extract/output_name.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/path.h"
+#include "platform/sys_error.h"
+#include "support/file_checks.h"
+#include "support/fixtures.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace b64pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+using test::ToBytes;
+using test::Utf8;
+using test::WriteEncoded;
+
+const ShowMessageFn kNoBox = [](const std::string&) {};
+
+// The time-stamped names of `source` for `count` milliseconds from now.
+std::vector<fs::path> ComingNames(const fs::path& source, int count) {
+    std::vector<fs::path> names;
+    TSystemTime t = GetLocalClock();
+    for (int i = 0; i < count; ++i, t = test::NextMillisecond(t))
+        names.push_back(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
+    return names;
+}
+
+// The .pdf files in `dir` that are not among `planted`.
+std::vector<fs::path> NewPdfs(const TempDir& dir, const std::vector<fs::path>& planted) {
+    std::vector<fs::path> pdfs;
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        if (e.path().extension() == ".pdf" &&
+            std::find(planted.begin(), planted.end(), e.path()) == planted.end())
+            pdfs.push_back(e.path());
+    return pdfs;
+}
+
+// A source with a document and one without, whose names share the stem: their coming
+// time-stamped names are the same.
+struct TwoSources {
+    TwoSources(const TempDir& dir, std::uint32_t seed)
+        : document(test::MakeDocument(2000, seed)),
+          source(dir / "scan.eml"),
+          nodoc(dir / "scan.txt") {
+        WriteEncoded(source, document);
+        test::WriteFile(nodoc, "no attachment here");
+    }
+    Bytes document;
+    fs::path source, nodoc;
+};
+
+// Another user's things at the names a run is about to take: files (writable by all), a
+// directory and, on POSIX, a FIFO and a link. The run takes a later name and touches none of
+// them; a run without a document leaves no file at all.
+TEST(OutputSafety, ThingsPlantedAtTheComingNamesAreLeftAlone) {
+    TempDir dir;
+    const TwoSources two(dir, 21);
+    const auto& [document, source, nodoc] = two;
+    const fs::path victim = dir / "victim.txt";
+    test::WriteFile(victim, "keep me");
+    const std::vector<fs::path> planted = ComingNames(source, 60);
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        const fs::path& p = planted[i];
+        std::error_code ec;
+        switch (i % 4) {
+            case 1:
+                fs::create_directory(p);
+                continue;
+#ifndef _WIN32
+            case 2:
+                ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
+                continue;
+            case 3:
+                fs::create_symlink(victim, p, ec);
+                if (!ec) continue;
+                break;
+#endif
+            default:
+                break;
+        }
+        test::WriteFile(p, "planted");
+        fs::permissions(p, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                              fs::perms::others_exec));
+    }
+    const auto expectPlantedAsThey = [&] {
+        for (const auto& p : planted) {
+            const auto status = fs::symlink_status(p);
+            if (status.type() == fs::file_type::regular) {
+                EXPECT_EQ(test::ReadFile(p), ToBytes("planted")) << Utf8(p);
+            }
+            if (status.type() == fs::file_type::directory) {
+                EXPECT_TRUE(fs::is_empty(p)) << Utf8(p);
+            }
+        }
+        EXPECT_EQ(test::ReadFile(victim), ToBytes("keep me"));
+    };
+
+    EXPECT_EQ(test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(nodoc), kNoBox); }),
+              "No PDF document found in \"" + ExpandFileName(Utf8(nodoc)) + "\"");
+    EXPECT_EQ(NewPdfs(dir, planted), std::vector<fs::path>{});
+    expectPlantedAsThey();
+
+    const std::string written = ExtractDocument(Utf8(source), kNoBox);
+    expectPlantedAsThey();
+    const std::vector<fs::path> made = NewPdfs(dir, planted);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Utf8(made[0]), ExpandFileName(written));
+    EXPECT_EQ(test::ReadFile(made[0]), document);
+}
+
+// Another run is writing its document at the names this run is about to take, and holds it:
+// this run neither opens, nor locks, nor removes that file; it takes a later name.
+TEST(OutputSafety, AnotherRunsFileAtTheNameIsNeverOpened) {
+    TempDir dir;
+    const TwoSources two(dir, 22);
+    const auto& [document, source, nodoc] = two;
+    const std::vector<fs::path> planted = ComingNames(source, 40);
+    std::vector<std::unique_ptr<TFileStream>> held;
+    for (const auto& p : planted) {
+        test::WriteFile(p, "another run's document");
+        held.push_back(std::make_unique<TFileStream>(Utf8(p), TFileStream::Mode::OpenRead));
+    }
+    EXPECT_EQ(test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(nodoc), kNoBox); }),
+              "No PDF document found in \"" + ExpandFileName(Utf8(nodoc)) + "\"");
+    const std::string written = ExtractDocument(Utf8(source), kNoBox);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(written)), document);
+    held.clear();
+    for (const auto& p : planted) EXPECT_EQ(test::ReadFile(p), ToBytes("another run's document"));
+    EXPECT_EQ(NewPdfs(dir, planted).size(), 1u);
+}
+
+// A file at the -o path keeps its bytes after a run that finds no whole document: none in the
+// source, or one that breaks off. Nothing else is left in its directory.
+TEST(OutputSafety, AFileAtTheOutputPathStaysAsItWasAfterAFailure) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(300 << 10, 23);
+    test::WriteFile(dir / "nodoc.txt", "Dear reader, no attachment here.\r\n");
+    // The header and most of the body, no trailer.
+    test::WriteFile(dir / "cut.b64",
+                    test::EncodeBase64(Bytes(document.begin(), document.end() - 100)));
+    const fs::path output = dir / "keep.pdf";
+    test::WriteFile(output, "precious");
+    const std::vector<std::string> files = {"cut.b64", "keep.pdf", "nodoc.txt"};
+    for (const char* source : {"nodoc.txt", "cut.b64"}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(test::FailureOf<ENoDocument>([&] {
+                      ExtractDocumentTo(Utf8(dir / source), Utf8(output), kNoBox);
+                  }).rfind("No PDF document found in ", 0),
+                  0u);
+        EXPECT_EQ(test::ReadFile(output), ToBytes("precious"));
+        EXPECT_EQ(dir.Files(), files);
+    }
+}
+
+// Reading takes no lock that keeps another reader out: a source that another holds open for
+// reading is read, listed and extracted.
+TEST(OutputSafety, ASourceThatAnotherReadsCanBeReadToo) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(2000, 24);
+    const fs::path source = dir / "shared.eml";
+    WriteEncoded(source, document);
+    TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead);
+    EXPECT_EQ(ListDocuments(Utf8(source)).size(), 1u);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
+    ExtractDocumentTo(Utf8(source), Utf8(dir / "named.pdf"), kNoBox);
+    EXPECT_EQ(test::ReadFile(dir / "named.pdf"), document);
+}
+
+#ifndef _WIN32
+
+// POSIX: runs `work` in a child process that holds a lock of `kind` on `path` (opened for
+// reading) until `work` is done in this one.
+void WhileAnotherProcessLocks(const fs::path& path, int kind, const std::function<void()>& work) {
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(path.c_str(), O_RDONLY);
+        const char held = fd >= 0 && flock(fd, kind | LOCK_NB) == 0 ? '1' : '0';
+        if (write(ready[1], &held, 1) != 1) _exit(1);
+        char c;
+        while (read(release[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char held = '0';
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    // On a device shared with the rest of the machine, a lock that cannot be had is held by
+    // yet another process: the case under test all the same.
+    if (!path.string().starts_with("/dev/")) {
+        EXPECT_EQ(held, '1') << "the other process could not lock " << path;
+    }
+    work();
+    close(release[1]);
+    close(ready[0]);
+    waitpid(holder, nullptr, 0);
+}
+
+// POSIX: devices are never locked. Another program's lock on /dev/null (or a parallel run that
+// writes there) does not fail a run into it; a shared lock on the source lets it be read.
+TEST(OutputSafetyPosix, LocksOfOthersOnDevicesAndSharedLocksDoNotStopARun) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(2000, 25);
+    const fs::path source = dir / "scan.eml";
+    WriteEncoded(source, document);
+    WhileAnotherProcessLocks("/dev/null", LOCK_EX, [&] {
+        EXPECT_EQ(test::FailureOf<EFCreateError>(
+                      [&] { ExtractDocumentTo(Utf8(source), "/dev/null", kNoBox); }),
+                  "no failure");
+    });
+    WhileAnotherProcessLocks(source, LOCK_SH, [&] {
+        EXPECT_EQ(ListDocuments(Utf8(source)).size(), 1u);
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
+    });
+}
+
+// POSIX: a file size limit stops the writing of a document. SIGXFSZ ignored as b64pdf-cli
+// ignores it, the run fails with the write's message, and no part of the document stays: not
+// beside the source, not under --all's later names (the documents written whole before stay).
+TEST(OutputSafetyPosix, AFileSizeLimitLeavesNoPartOfADocument) {
+    TempDir dir;
+    const Bytes small = test::MakeDocument(10 << 10, 26), large = test::MakeDocument(600 << 10, 27);
+    const fs::path one = dir / "one.eml", three = dir / "three.eml";
+    WriteEncoded(one, large);
+    const std::string boundary = "\r\n--sep\r\n\r\n";
+    test::WriteFile(three, test::EncodeBase64(small) + boundary + test::EncodeBase64(small) +
+                               boundary + test::EncodeBase64(large));
+    std::string single, all;
+    {
+        const test::FileSizeLimit limit(100 << 10);
+        single = test::FailureOf<EWriteError>([&] { ExtractDocument(Utf8(one), kNoBox); });
+        all = test::FailureOf<EWriteError>([&] { ExtractAllDocuments(Utf8(three)); });
+    }
+
+    const std::string tooLarge = "\". " + SysErrorMessage(EFBIG);
+    EXPECT_EQ(single.rfind("Cannot write file \"" + ExpandFileName(Utf8(dir / "one_")), 0), 0u)
+        << single;
+    EXPECT_NE(single.find(tooLarge), std::string::npos) << single;
+    EXPECT_NE(all.find("_3.pdf" + tooLarge), std::string::npos) << all;
+    std::vector<fs::path> pdfs = NewPdfs(dir, {});
+    std::sort(pdfs.begin(), pdfs.end());
+    ASSERT_EQ(pdfs.size(), 2u);
+    for (const auto& pdf : pdfs) {
+        EXPECT_EQ(pdf.filename().string().rfind("three_", 0), 0u) << pdf;
+        EXPECT_EQ(test::ReadFile(pdf), small) << pdf;
+    }
+    EXPECT_EQ(dir.Files().size(), 4u);
+}
+
+#endif  // !_WIN32
+
+}  // namespace
+}  // namespace b64pdf
