@@ -34,21 +34,60 @@ std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
 // are the characters' six bits each, one after the other, and a header that begins at bit 0, 2 or
 // 4 of a character leaves six whole characters that spell "JVBERi", "VQREYt" or "lUERGL"; "="
 // changes what a group yields, so a stretch that holds one is decoded.
-bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
-    if (n < 14) return false;
+// The spellings of a header's six whole characters; at[k] is where the "E" stands in each.
+constexpr const char* kSpelled[] = {"JVBERi", "VQREYt", "lUERGL"};
+constexpr std::ptrdiff_t kSpelledE[] = {3, 3, 2};
+
+// Whether chars[0..n) hold "=" or one of the spellings.
+bool Spells(const std::uint8_t* chars, std::size_t n) {
     if (std::memchr(chars, base64::kPad, n) != nullptr) return true;
-    // Each spelling holds an "E": at its fourth character in the first two, its third in the last.
     const std::uint8_t* const end = chars + n;
     for (const std::uint8_t* e = chars;
          (e = static_cast<const std::uint8_t*>(
               std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
          ++e) {
-        const auto spells = [&](const char* word, std::size_t at) {
-            return e - chars >= static_cast<std::ptrdiff_t>(at) &&
-                   end - e >= static_cast<std::ptrdiff_t>(6 - at) &&
-                   std::memcmp(e - at, word, 6) == 0;
-        };
-        if (spells("JVBERi", 3) || spells("VQREYt", 3) || spells("lUERGL", 2)) return true;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (e - chars >= kSpelledE[k] && end - e >= 6 - kSpelledE[k] &&
+                std::memcmp(e - kSpelledE[k], kSpelled[k], 6) == 0)
+                return true;
+    }
+    return false;
+}
+
+bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
+    return n >= 14 && Spells(chars, n);
+}
+
+bool IsEscape(std::uint8_t c) {
+    return c == '\\' || c == '&';
+}
+
+// Whether the "E" at text[e] could belong to a spelled header, looking past separators (bytes at
+// or below blank) to the characters of its stretch around it. Escapes near it count as could.
+bool NearSpelling(const std::uint8_t* text, std::size_t n, std::size_t e) {
+    constexpr std::size_t kNear = 12;
+    if (e < kNear || e + kNear > n) return true;
+    std::uint8_t around[7];
+    std::size_t before = 0, after = 0;
+    for (std::size_t k = e; k-- > e - kNear && before < 3;) {
+        if (IsEscape(text[k])) return true;
+        if (text[k] <= ' ') continue;
+        if (!base64::kPlain[text[k]]) break;
+        around[2 - before++] = text[k];
+    }
+    around[3] = 'E';
+    for (std::size_t k = e + 1; k < e + kNear && after < 3; ++k) {
+        if (IsEscape(text[k])) return true;
+        if (text[k] <= ' ') continue;
+        if (!base64::kPlain[text[k]]) break;
+        around[4 + after++] = text[k];
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::ptrdiff_t a = kSpelledE[k];
+        if (static_cast<std::ptrdiff_t>(before) >= a &&
+            static_cast<std::ptrdiff_t>(after) >= 5 - a &&
+            std::memcmp(around + 3 - a, kSpelled[k], 6) == 0)
+            return true;
     }
     return false;
 }
@@ -164,8 +203,48 @@ void Reading::CutOff() {
     if (places_) --begun_;
 }
 
+// Where the stretches of a chunk may be read from instead of its start: past its last byte
+// that ends a stretch, when no stretch before it can hold a document, which its characters tell
+// without decoding (no "=", no spelled header). 0 when the chunk is to be read whole.
+std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n) const {
+    if (inStretch_ && decoding_) return 0;
+    if (reader_.Saved().pendingSize > 0) return 0;
+    if (inStretch_ && Spells(first_, firstCount_)) return 0;
+    // A spelling that the stretch's last characters begin and the chunk would end.
+    const std::size_t last = firstCount_ < 5 ? firstCount_ : 5;
+    if (inStretch_ && std::memchr(first_ + firstCount_ - last, 'E', last) != nullptr) return 0;
+    if (std::memchr(chunk, base64::kPad, n) != nullptr) return 0;
+    const std::uint8_t* const end = chunk + n;
+    for (const std::uint8_t* e = chunk;
+         (e = static_cast<const std::uint8_t*>(
+              std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
+         ++e)
+        if (NearSpelling(chunk, n, static_cast<std::size_t>(e - chunk))) return 0;
+    // The last byte that ends a stretch and stands in no escape (the longest takes ten bytes).
+    constexpr std::size_t kLongestEscape = 10;
+    for (std::size_t p = n; p-- > kLongestEscape;) {
+        const std::uint8_t c = chunk[p];
+        if (base64::kPlain[c] || IsEscape(c)) continue;
+        bool inEscape = false;
+        for (std::size_t k = p - kLongestEscape; k < p && !inEscape; ++k)
+            inEscape = IsEscape(chunk[k]);
+        return inEscape ? 0 : p + 1;
+    }
+    return 0;
+}
+
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
     if (stopped_) return false;
+    if (mode_.stretches) {
+        if (const std::size_t from = Skippable(chunk, n); from > 0) {
+            // The stretches up to there hold no document: the reading starts afresh after them.
+            reader_ = TextReader();
+            inStretch_ = false;
+            chunk += from;
+            n -= from;
+            raw += static_cast<std::int64_t>(from);
+        }
+    }
     const bool more = mode_.stretches ? reader_.Read(chunk, n, raw, *this) : Text(chunk, n, raw);
     if (!more) stopped_ = true;
     return more;

@@ -65,6 +65,7 @@ class Reading final : TextSink, DocumentEvents {
 
     void Deliver(const std::uint8_t* bytes, std::size_t n) { finder_.Feed(bytes, n); }
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
+    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n) const;
     void StartDecoding();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
