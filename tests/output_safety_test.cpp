@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "extract/extract.h"
 #include "extract/output_name.h"
@@ -146,6 +147,28 @@ TEST(OutputSafety, AnotherRunsFileAtTheNameIsNeverOpened) {
     held.clear();
     for (const auto& p : planted) EXPECT_EQ(test::ReadFile(p), ToBytes("another run's document"));
     EXPECT_EQ(NewPdfs(dir, planted).size(), 1u);
+}
+
+// Two runs started together on sources that share a stem, one without a document: their
+// names come out the same, yet each run writes and removes only its own file. The document
+// stays, and the failed run leaves nothing.
+TEST(OutputSafety, RunsInTheSameMillisecondKeepToTheirOwnFiles) {
+    TempDir dir;
+    const TwoSources two(dir, 28);
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        std::string failure;
+        std::thread other([&] {
+            failure =
+                test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(two.nodoc), kNoBox); });
+        });
+        const std::string written = ExtractDocument(Utf8(two.source), kNoBox);
+        other.join();
+        EXPECT_EQ(failure.rfind("No PDF document found", 0), 0u) << failure;
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(written)), two.document);
+        fs::remove(test::FromUtf8(written));
+        ASSERT_EQ(dir.Files().size(), 2u);
+    }
 }
 
 // A file at the -o path keeps its bytes after a run that finds no whole document: none in the
