@@ -442,7 +442,7 @@ TEST(FileFaultsPosix, AReadTheSystemRefusesIsAReadError) {
 // POSIX: a full disk, a small file system that scripts/test.sh mounts and names in
 // B64PDF_FULL_DISK_DIR. The output cannot be completed: the system's message, no "ok", and no
 // part of it stays behind.
-TEST(FileFaultsPosix, AFullDiskCutsTheOutputShort) {
+TEST(FileFaultsPosix, AFullDiskFailsTheWriteAndLeavesNoPart) {
     const char* mounted = std::getenv("B64PDF_FULL_DISK_DIR");
     if (mounted == nullptr || *mounted == '\0')
         GTEST_SKIP() << "B64PDF_FULL_DISK_DIR is not set: scripts/test.sh mounts a small tmpfs "

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "extract/extract.h"
 #include "extract/output_name.h"
@@ -35,14 +37,29 @@ using test::WriteEncoded;
 
 const ShowMessageFn kNoBox = [](const std::string&) {};
 
-// The time-stamped names of `source` for `count` milliseconds from now.
-std::vector<fs::path> ComingNames(const fs::path& source, int count) {
+// The time-stamped names of `source` for `count` milliseconds from a moment a little ahead, so
+// that they can all be planted before the first one's millisecond comes (Wine is slow at
+// making files).
+struct ComingNames {
+    static constexpr int kLeadMilliseconds = 300;
+
+    ComingNames(const fs::path& source, int count)
+        : first(std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeadMilliseconds)) {
+        TSystemTime t = GetLocalClock();
+        for (int i = 0; i < kLeadMilliseconds; ++i) t = test::NextMillisecond(t);
+        for (int i = 0; i < count; ++i, t = test::NextMillisecond(t))
+            names.push_back(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
+    }
+    // Waits for the first name's millisecond; false when it has passed already.
+    bool WaitForTheFirst() const {
+        if (std::chrono::steady_clock::now() > first) return false;
+        std::this_thread::sleep_until(first);
+        return true;
+    }
+
     std::vector<fs::path> names;
-    TSystemTime t = GetLocalClock();
-    for (int i = 0; i < count; ++i, t = test::NextMillisecond(t))
-        names.push_back(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
-    return names;
-}
+    std::chrono::steady_clock::time_point first;
+};
 
 // The .pdf files in `dir` that are not among `planted`.
 std::vector<fs::path> NewPdfs(const TempDir& dir, const std::vector<fs::path>& planted) {
@@ -77,7 +94,8 @@ TEST(OutputSafety, ThingsPlantedAtTheComingNamesAreLeftAlone) {
     const auto& [document, source, nodoc] = two;
     const fs::path victim = dir / "victim.txt";
     test::WriteFile(victim, "keep me");
-    const std::vector<fs::path> planted = ComingNames(source, 60);
+    const ComingNames coming(source, 60);
+    const std::vector<fs::path>& planted = coming.names;
     for (std::size_t i = 0; i < planted.size(); ++i) {
         const fs::path& p = planted[i];
         std::error_code ec;
@@ -114,17 +132,18 @@ TEST(OutputSafety, ThingsPlantedAtTheComingNamesAreLeftAlone) {
         EXPECT_EQ(test::ReadFile(victim), ToBytes("keep me"));
     };
 
-    EXPECT_EQ(test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(nodoc), kNoBox); }),
-              "No PDF document found in \"" + ExpandFileName(Utf8(nodoc)) + "\"");
-    EXPECT_EQ(NewPdfs(dir, planted), std::vector<fs::path>{});
-    expectPlantedAsThey();
-
+    ASSERT_TRUE(coming.WaitForTheFirst()) << "planting took longer than its lead";
     const std::string written = ExtractDocument(Utf8(source), kNoBox);
     expectPlantedAsThey();
     const std::vector<fs::path> made = NewPdfs(dir, planted);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(Utf8(made[0]), ExpandFileName(written));
     EXPECT_EQ(test::ReadFile(made[0]), document);
+
+    EXPECT_EQ(test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(nodoc), kNoBox); }),
+              "No PDF document found in \"" + ExpandFileName(Utf8(nodoc)) + "\"");
+    EXPECT_EQ(NewPdfs(dir, planted), made);
+    expectPlantedAsThey();
 }
 
 // Another run is writing its document at the names this run is about to take, and holds it:
@@ -133,19 +152,43 @@ TEST(OutputSafety, AnotherRunsFileAtTheNameIsNeverOpened) {
     TempDir dir;
     const TwoSources two(dir, 22);
     const auto& [document, source, nodoc] = two;
-    const std::vector<fs::path> planted = ComingNames(source, 40);
+    const ComingNames coming(source, 60);
+    const std::vector<fs::path>& planted = coming.names;
     std::vector<std::unique_ptr<TFileStream>> held;
     for (const auto& p : planted) {
         test::WriteFile(p, "another run's document");
         held.push_back(std::make_unique<TFileStream>(Utf8(p), TFileStream::Mode::OpenRead));
     }
-    EXPECT_EQ(test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(nodoc), kNoBox); }),
-              "No PDF document found in \"" + ExpandFileName(Utf8(nodoc)) + "\"");
+    ASSERT_TRUE(coming.WaitForTheFirst()) << "planting took longer than its lead";
     const std::string written = ExtractDocument(Utf8(source), kNoBox);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(written)), document);
+    EXPECT_EQ(test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(nodoc), kNoBox); }),
+              "No PDF document found in \"" + ExpandFileName(Utf8(nodoc)) + "\"");
     held.clear();
     for (const auto& p : planted) EXPECT_EQ(test::ReadFile(p), ToBytes("another run's document"));
     EXPECT_EQ(NewPdfs(dir, planted).size(), 1u);
+}
+
+// Two runs started together on sources that share a stem, one without a document: their
+// names come out the same, yet each run writes and removes only its own file. The document
+// stays, and the failed run leaves nothing.
+TEST(OutputSafety, RunsInTheSameMillisecondKeepToTheirOwnFiles) {
+    TempDir dir;
+    const TwoSources two(dir, 28);
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        std::string failure;
+        std::thread other([&] {
+            failure =
+                test::FailureOf<ENoDocument>([&] { ExtractDocument(Utf8(two.nodoc), kNoBox); });
+        });
+        const std::string written = ExtractDocument(Utf8(two.source), kNoBox);
+        other.join();
+        EXPECT_EQ(failure.rfind("No PDF document found", 0), 0u) << failure;
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(written)), two.document);
+        fs::remove(test::FromUtf8(written));
+        ASSERT_EQ(dir.Files().size(), 2u);
+    }
 }
 
 // A file at the -o path keeps its bytes after a run that finds no whole document: none in the
