@@ -220,9 +220,12 @@ std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n) const {
               std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
          ++e)
         if (NearSpelling(chunk, n, static_cast<std::size_t>(e - chunk))) return 0;
-    // The last byte that ends a stretch and stands in no escape (the longest takes ten bytes).
+    // The last byte that ends a stretch and stands in no escape (the longest takes ten bytes),
+    // looked for in the chunk's last few KiB: a chunk without one there is read whole.
     constexpr std::size_t kLongestEscape = 10;
-    for (std::size_t p = n; p-- > kLongestEscape;) {
+    constexpr std::size_t kLookBack = 4096;
+    const std::size_t stop = n > kLookBack + kLongestEscape ? n - kLookBack : kLongestEscape;
+    for (std::size_t p = n; p-- > stop;) {
         const std::uint8_t c = chunk[p];
         if (base64::kPlain[c] || IsEscape(c)) continue;
         bool inEscape = false;
