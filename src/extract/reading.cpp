@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EncdDecd/group.h"
+#include "extract/sizes.h"
 
 namespace b64pdf {
 
@@ -67,17 +68,16 @@ bool IsEscape(std::uint8_t c) {
 bool NearSpelling(const std::uint8_t* text, std::size_t n, std::size_t e) {
     constexpr std::size_t kNear = 12;
     if (e < kNear || e + kNear > n) return true;
+    if (std::any_of(text + e - kNear, text + e + kNear, IsEscape)) return true;
     std::uint8_t around[7];
     std::size_t before = 0, after = 0;
     for (std::size_t k = e; k-- > e - kNear && before < 3;) {
-        if (IsEscape(text[k])) return true;
         if (text[k] <= ' ') continue;
         if (!base64::kPlain[text[k]]) break;
         around[2 - before++] = text[k];
     }
     around[3] = 'E';
     for (std::size_t k = e + 1; k < e + kNear && after < 3; ++k) {
-        if (IsEscape(text[k])) return true;
         if (text[k] <= ' ') continue;
         if (!base64::kPlain[text[k]]) break;
         around[4 + after++] = text[k];
@@ -99,7 +99,8 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places
       scope_(scope),
       finder_(*this, scope == Scope::All),
       writer_(target),
-      deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }) {
+      deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
+      batch_(kBatch) {
     if (places) places_.emplace();
 }
 
@@ -141,6 +142,16 @@ void Reading::StartDecoding() {
 }
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
+    if (!places_) {
+        // Short pieces (the lines between escapes) wait to be decoded together: the decoders
+        // skip the separators between them as they would within one piece.
+        if (batched_ + n > batch_.Size() || n >= kBatchPiece) Flush();
+        if (n < kBatchPiece) {
+            std::memcpy(batch_.Data() + batched_, text, n);
+            batched_ += n;
+            return;
+        }
+    }
     groupings_.Update(text, n, deliver_);
     if (!places_) return;
     const auto chosen = groupings_.Chosen();
@@ -166,9 +177,17 @@ bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
     return !Enough();
 }
 
+void Reading::Flush() {
+    if (batched_ == 0) return;
+    const std::size_t n = batched_;
+    batched_ = 0;
+    groupings_.Update(batch_.Data(), n, deliver_);
+}
+
 bool Reading::Break(std::int64_t) {
     if (!inStretch_) return true;
     inStretch_ = false;
+    Flush();
     if (!decoding_) {
         if (!MayShowHeader(first_, firstCount_)) return true;
         StartDecoding();
@@ -248,7 +267,9 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
             raw += static_cast<std::int64_t>(from);
         }
     }
-    const bool more = mode_.stretches ? reader_.Read(chunk, n, raw, *this) : Text(chunk, n, raw);
+    bool more = mode_.stretches ? reader_.Read(chunk, n, raw, *this) : Text(chunk, n, raw);
+    Flush();
+    more = more && !Enough();
     if (!more) stopped_ = true;
     return more;
 }

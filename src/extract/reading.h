@@ -15,6 +15,7 @@
 #include "extract/group_places.h"
 #include "extract/groupings.h"
 #include "extract/text_reader.h"
+#include "platform/memory.h"
 
 namespace b64pdf {
 
@@ -67,6 +68,7 @@ class Reading final : TextSink, DocumentEvents {
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     std::size_t Skippable(const std::uint8_t* chunk, std::size_t n) const;
     void StartDecoding();
+    void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
 
@@ -88,6 +90,8 @@ class Reading final : TextSink, DocumentEvents {
     DocumentFinder finder_;
     DocumentWriter writer_;
     ByteSink deliver_;
+    MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see kBatch)
+    std::size_t batched_ = 0;
     // For a listing: the group places of each grouping still open, and the documents found.
     std::optional<std::array<GroupPlaces, Groupings::kCount>> places_;
     std::deque<DocumentInfo> found_;

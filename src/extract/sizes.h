@@ -12,6 +12,8 @@ inline constexpr std::size_t kWriteBlock = 67;
 inline constexpr std::size_t kDirectBytes = 150;
 inline constexpr std::size_t kHeadHold = 97;
 inline constexpr std::size_t kTailHold = 43;
+inline constexpr std::size_t kBatch = 23;
+inline constexpr std::size_t kBatchPiece = 7;
 #else
 // How much of the source one read takes. The chunk and its decoded bytes stay in a core's L2
 // cache between the read and the decoding: with 1 MiB the decoding ran at less than half the
@@ -29,6 +31,10 @@ inline constexpr std::size_t kHeadHold = 16 << 20;
 // Bytes after a trailer wait until a later trailer claims them: this many in memory, the rest in
 // an anonymous temporary file.
 inline constexpr std::size_t kTailHold = 4 << 20;
+// Short pieces of a stretch's text (the lines between escapes) wait to be decoded together, up to
+// kBatch bytes; pieces of kBatchPiece bytes and more are decoded as they come.
+inline constexpr std::size_t kBatch = 16 << 10;
+inline constexpr std::size_t kBatchPiece = 1 << 10;
 #endif
 
 }  // namespace b64pdf
