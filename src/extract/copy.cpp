@@ -94,17 +94,15 @@ class SetAside final : public DocumentTarget {
     // Writes the documents to `target`, as if found now.
     void CopyTo(DocumentTarget& target) {
         MemoryBlock block(kWriteBlock);
-        std::int64_t at = 0;
+        if (file_) file_->SetPosition(0);
         for (std::size_t i = 0; i < sizes_.size(); ++i) {
             TStream& out = target.Open(i);
             for (std::uint64_t left = sizes_[i]; left > 0;) {
                 const auto n =
                     static_cast<std::size_t>(std::min<std::uint64_t>(left, block.Size()));
-                file_->SetPosition(at);
                 if (file_->Read(block.Data(), n) != n)
                     throw EReadError("Cannot read the temporary file of the documents set aside");
                 out.WriteBuffer(block.Data(), n);
-                at += static_cast<std::int64_t>(n);
                 left -= n;
             }
             target.Done(i, sizes_[i]);

@@ -49,8 +49,6 @@ class DocumentWriter final : public DocumentEvents {
     // Documents written whole so far, and the size of the last one.
     std::size_t Count() const { return count_; }
     std::uint64_t LastSize() const { return lastSize_; }
-    // Whether bytes after a trailer ever went past memory (for the tests).
-    bool Spilled() const { return held_.Spilled(); }
 
   private:
     void Write(const std::uint8_t* bytes, std::size_t count);

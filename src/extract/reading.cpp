@@ -30,12 +30,10 @@ std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
     return i;
 }
 
-// Whether a grouping of the short stretch chars[0..n) could decode to a "%PDF-" header. A
-// document takes ten bytes, so fourteen characters at least. Without "=" every grouping's bytes
-// are the characters' six bits each, one after the other, and a header that begins at bit 0, 2 or
-// 4 of a character leaves six whole characters that spell "JVBERi", "VQREYt" or "lUERGL"; "="
-// changes what a group yields, so a stretch that holds one is decoded.
-// The spellings of a header's six whole characters; at[k] is where the "E" stands in each.
+// Without "=" every grouping's bytes are the characters' six bits each, one after the other, and
+// a "%PDF-" header that begins at bit 0, 2 or 4 of a character leaves six whole characters that
+// spell "JVBERi", "VQREYt" or "lUERGL"; kSpelledE[k] is where the "E" stands in each. "=" changes
+// what a group yields, so text that holds one is decoded.
 constexpr const char* kSpelled[] = {"JVBERi", "VQREYt", "lUERGL"};
 constexpr std::ptrdiff_t kSpelledE[] = {3, 3, 2};
 
@@ -55,6 +53,8 @@ bool Spells(const std::uint8_t* chars, std::size_t n) {
     return false;
 }
 
+// Whether a grouping of the short stretch chars[0..n) could decode to a header. A document takes
+// ten bytes, so fourteen characters at least.
 bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
     return n >= 14 && Spells(chars, n);
 }

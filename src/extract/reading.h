@@ -49,7 +49,6 @@ class Reading final : TextSink, DocumentEvents {
 
     std::size_t Count() const { return writer_.Count(); }
     const std::deque<DocumentInfo>& Found() const { return found_; }
-    bool Spilled() const { return writer_.Spilled(); }
 
   private:
     // TextSink
