@@ -2,6 +2,7 @@
 
 #include "extract/extract.h"
 #include "gui/application.h"
+#include "gui/screen_cursor.h"
 #include "gui/show_message.h"
 #include "platform/path.h"
 
@@ -18,9 +19,11 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     AcceptFiles([this](const std::vector<std::string>& files) { ExtractFiles(files); });
 }
 
-// Whatever the extraction raises goes on to the application's failure display.
+// Whatever the extraction raises goes on to the application's failure display, once the busy
+// cursor is gone.
 void TForm1::Button1Click(TObject* /*Sender*/) {
     if (!OpenDialog1->Execute(Handle())) return;
+    const TBusyCursor busy;
     b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
 }
 
@@ -30,6 +33,7 @@ void TForm1::ExtractFiles(const std::vector<std::string>& files) {
         // drop give full paths.
         OpenDialog1->FileName = b64pdf::ExpandFileName(file);
         try {
+            const TBusyCursor busy;
             b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
         } catch (...) {
             Application->HandleException();

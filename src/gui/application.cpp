@@ -9,6 +9,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "gui/screen_cursor.h"
 #include "gui/title.h"
 #include "platform/errors.h"
 #include "platform/windows/utf16.h"
@@ -128,6 +129,9 @@ void TApplication::ShowException(const std::string& message) {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+    // The box comes with the normal cursor, also amid work; the work's cursor comes back after
+    // it for as long as the work goes on.
+    const TDefaultCursor normal;
     HWND owner = ::GetActiveWindow();
     if (!owner && mainForm_) owner = mainForm_->Handle();
     return ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);

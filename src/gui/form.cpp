@@ -7,6 +7,7 @@
 #include "gui/application.h"
 #include "gui/button.h"
 #include "gui/open_dialog.h"
+#include "gui/screen_cursor.h"
 #include "platform/windows/utf16.h"
 
 namespace b64pdf::gui {
@@ -297,6 +298,10 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
                 action();
             }
             return 0;
+        case WM_SETCURSOR:
+            // While work holds the window its cursor stays, wherever the mouse goes over it.
+            if (Screen->AnswerSetCursor(lParam)) return TRUE;
+            break;
         case WM_CTLCOLORBTN:
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(color_));
         case WM_DESTROY:
