@@ -4,12 +4,13 @@
 
 namespace ui {
 
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit,
+             std::chrono::milliseconds period) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (ready()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(period);
     }
 }
 
@@ -145,6 +146,37 @@ HWND FocusOf(HWND window) {
     info.cbSize = sizeof info;
     if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
     return info.hwndFocus;
+}
+
+HCURSOR ShownCursor() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING)) return nullptr;
+    return info.hCursor;
+}
+
+bool SharedSystemCursors() {
+    // Wine's ntdll names its version; Windows' has no such export.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return !(ntdll && ::GetProcAddress(ntdll, "wine_get_version"));
+}
+
+void PointAt(HWND window) {
+    const RECT client = ClientRect(window);
+    PointAt(window, {client.right / 2, client.bottom / 2});
+}
+
+void PointAt(HWND window, POINT inClient) {
+    ::ClientToScreen(window, &inClient);
+    ::SetCursorPos(inClient.x, inClient.y);
+}
+
+void Settle(HWND window) {
+    // A sent message is handled before the queued input, so one alone could come too early.
+    for (int i = 0; i < 2; ++i) {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    }
 }
 
 bool CanOpenAlone(const std::wstring& path) {

@@ -14,8 +14,9 @@ namespace ui {
 
 using namespace std::chrono_literals;
 
-// Polls `ready` every 50 ms until it holds or `limit` has passed; true when it held.
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit = 10s);
+// Polls `ready` every `period` until it holds or `limit` has passed; true when it held.
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit = 10s,
+             std::chrono::milliseconds period = 50ms);
 
 std::wstring ClassOf(HWND window);
 // The text of a window of any process (WM_GETTEXT, which crosses processes).
@@ -41,6 +42,19 @@ std::vector<std::pair<int, int>> IconImageSizes(const std::wstring& exe, const w
 
 // The window that has the keyboard focus in the GUI thread of `window`.
 HWND FocusOf(HWND window);
+
+// The cursor on the screen, null while none shows. Windows reports the one that the window
+// under the mouse set; Wine the one of the thread whose window is in the foreground.
+HCURSOR ShownCursor();
+// True when the system's cursors are one set of handles for every process, as on Windows; under
+// Wine each process loads its own.
+bool SharedSystemCursors();
+// Moves the mouse to the middle of `window`'s client area, or to `inClient` in it.
+void PointAt(HWND window);
+void PointAt(HWND window, POINT inClient);
+// Returns once the thread of `window` has handled what was queued for it before, input
+// included: two messages sent to it in turn, each answered from its message loop.
+void Settle(HWND window);
 
 // Opening `path` for reading, shared with nobody, succeeds now.
 bool CanOpenAlone(const std::wstring& path);

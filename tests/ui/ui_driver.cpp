@@ -11,11 +11,14 @@
 // DROPFILES; after windows.h
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "large_source.h"
 #include "platform/windows/utf16.h"
 #include "probe.h"
 
@@ -37,6 +40,12 @@ void Check(bool ok, const std::string& what, const std::wstring& seen = L"") {
     std::string line = (ok ? "ok    " : "FAIL  ") + what;
     if (!ok && !seen.empty()) line += "  (seen: " + WideToUtf8(seen) + ")";
     std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A check that cannot be made here, with the reason.
+void Skip(const std::string& what, const std::string& why) {
+    std::printf("skip  %s: %s\n", what.c_str(), why.c_str());
     std::fflush(stdout);
 }
 
@@ -161,10 +170,14 @@ class Driver {
             Cancel(L"its close button", missing_,
                    [](HWND dialog) { ::PostMessageW(dialog, WM_CLOSE, 0, 0); });
             ReopenLast();
+            MakeLargeSources();
+            BusyThroughDialog();
             DropOnWindow(program);
+            BusyThroughDrop(program);
             Close(program);
         }
         StartWithFiles();
+        BusyAtStart();
     }
 
   private:
@@ -357,6 +370,152 @@ class Driver {
               "the window works again");
     }
 
+    // Sources that take a while to extract, in a directory of their own: one whose document is
+    // the sample with 160 MiB of comment lines before its last trailer, and one of 48 MiB of
+    // comment lines without a document, which is read twice before it fails.
+    void MakeLargeSources() {
+        largeDir_ = root_ + L"\\groß";
+        Require(::CreateDirectoryW(largeDir_.c_str(), nullptr),
+                "the directory of large sources is made");
+        // The last "startxref" section again after the padding: the readers' way in stays valid.
+        const std::string marker = "startxref";
+        const auto at =
+            std::find_end(expected_.begin(), expected_.end(), marker.begin(), marker.end());
+        const std::vector<unsigned char> tail(at, expected_.end());
+        Require(at != expected_.end(), "the sample ends in a startxref section");
+        largeOk_ = largeDir_ + L"\\lang – gut.b64";
+        largeSize_ = WriteLargeSource(largeOk_, expected_, 160ull << 20, tail);
+        Require(largeSize_ > 0, "the large source with a document is written");
+        largeNone_ = largeDir_ + L"\\lang – leer.b64";
+        Require(WriteLargeSource(largeNone_, {}, 48ull << 20, {}) > 0,
+                "the large source without a document is written");
+        sharedCursors_ = SharedSystemCursors();
+        if (!sharedCursors_) {
+            Skip("the busy cursor is the system's wait cursor, the normal one its arrow",
+                 "under Wine every process loads the system's cursors as handles of its own, and "
+                 "another process's cursor cannot be looked into (GetIconInfo fails on it); the "
+                 "busy cursor is told from the normal one only");
+        }
+    }
+
+    // The cursor the idle program shows with the mouse over `window`: the normal one. On Windows
+    // that is the system's arrow.
+    HCURSOR NormalCursorOver(HWND window, const std::string& when) {
+        PointAt(window);
+        Settle(window);
+        const HCURSOR normal = ShownCursor();
+        Require(normal != nullptr, "a cursor shows over the idle program " + when);
+        if (sharedCursors_) {
+            Check(normal == ::LoadCursorW(nullptr, IDC_ARROW),
+                  "the idle program shows the arrow " + when);
+        }
+        return normal;
+    }
+
+    // The wait cursor on Windows; under Wine any cursor but the normal one.
+    bool IsBusy(HCURSOR cursor, HCURSOR normal) const {
+        if (sharedCursors_) return cursor == ::LoadCursorW(nullptr, IDC_WAIT);
+        return cursor && cursor != normal;
+    }
+
+    // Watches the cursor while a large source is extracted, with the mouse over the main window,
+    // until the box comes; returns the box once it has shown the normal cursor.
+    HWND BusyUntilBox(HCURSOR normal, const std::string& route) {
+        int looks = 0, busy = 0;
+        HWND box = nullptr;
+        Require(WaitFor(
+                    [&] {
+                        ++looks;
+                        if (IsBusy(ShownCursor(), normal)) ++busy;
+                        return (box = OwnedDialog(pid_, main_)) != nullptr;
+                    },
+                    120s, 5ms),
+                "the extraction of a large source from " + route + " ends with a box");
+        const HCURSOR atBox = ShownCursor();
+        std::printf("      busy at %d of %d looks before the box\n", busy, looks);
+        Check(busy > 0,
+              "the busy cursor shows while the large source from " + route + " is extracted");
+        Check(atBox == normal, "the box after " + route + " comes with the normal cursor");
+        return box;
+    }
+
+    void NormalAfterBox(HCURSOR normal, const std::string& route) {
+        Check(WaitFor([&] { return ShownCursor() == normal; }),
+              "after the box of " + route + " the normal cursor is back");
+        Settle(main_);
+        Check(ShownCursor() == normal, "it stays once the program is idle");
+    }
+
+    // The "ok" of the large source's extraction, begun when `before` were the files beside it:
+    // busy until the box, the normal cursor with it and after it, the document written.
+    void ExpectBusyOk(HCURSOR normal, const std::string& route,
+                      const std::vector<std::wstring>& before) {
+        const HWND box = BusyUntilBox(normal, route);
+        const HWND text = Descendant(box, L"Static", kBoxText);
+        Check(text && TextOf(text) == L"ok", "it says ok", text ? TextOf(text) : L"");
+        CloseBox(box);
+        NormalAfterBox(normal, route);
+
+        std::wstring output;
+        for (const auto& name : FilesIn(largeDir_)) {
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                output = largeDir_ + L"\\" + name;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const bool found =
+            !output.empty() && ::GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &data);
+        const std::uint64_t size =
+            found ? std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow : 0;
+        Check(size == largeSize_, "the large document is written whole", std::to_wstring(size));
+        if (!output.empty()) ::DeleteFileW(output.c_str());
+    }
+
+    // Moves a window of the program clear of the main window, where the mouse waits.
+    void MoveBelowMain(HWND window) const {
+        RECT frame{};
+        ::GetWindowRect(main_, &frame);
+        ::SetWindowPos(window, nullptr, frame.left, frame.bottom + 8, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void BusyThroughDialog() {
+        const HCURSOR normal = NormalCursorOver(main_, "before the dialog");
+        const auto before = FilesIn(largeDir_);
+        HWND dialog = ClickForDialog();
+        MoveBelowMain(dialog);
+        Confirm(dialog, largeOk_);
+        ExpectBusyOk(normal, "the dialog", before);
+    }
+
+    void BusyThroughDrop(const Program& program) {
+        const HCURSOR normal = NormalCursorOver(main_, "before the drop");
+        Drop drop(program.Handle(), {largeNone_});
+        drop.On(main_);
+        const HWND box = BusyUntilBox(normal, "a drop");
+        const HWND text = Descendant(box, L"Static", kBoxText);
+        const std::wstring expected = L"No PDF document found in \"" + largeNone_ + L"\"";
+        Check(text && TextOf(text) == expected, "it says " + WideToUtf8(expected),
+              text ? TextOf(text) : L"");
+        CloseBox(box);
+        NormalAfterBox(normal, "a drop");
+    }
+
+    // Started with the sample and the large source: the normal cursor is learnt over the
+    // sample's box, the mouse then waits over the main window for the large one.
+    void BusyAtStart() {
+        const auto before = FilesIn(largeDir_);
+        Program program(exe_, root_, {source_, largeOk_});
+        pid_ = program.Id();
+        FindMainWindow();
+        const HWND first = WaitForBox();
+        MoveBelowMain(first);
+        const HCURSOR normal = NormalCursorOver(first, "over the first box");
+        PointAt(main_);
+        CloseBox(first);
+        ExpectBusyOk(normal, "a file given at start", before);
+        Close(program);
+    }
+
     // Opens the dialog, which starts at `last`, and dismisses it.
     template <class Dismiss>
     void Cancel(const std::wstring& how, const std::wstring& last, Dismiss dismiss) {
@@ -451,6 +610,9 @@ class Driver {
     std::wstring exe_, sample_;
     std::vector<unsigned char> expected_;
     std::wstring root_, dir_, shots_, cli_, version_, source_, missing_;
+    std::wstring largeDir_, largeOk_, largeNone_;
+    std::uint64_t largeSize_ = 0;
+    bool sharedCursors_ = true;
     DWORD pid_ = 0;
     HWND main_ = nullptr, button_ = nullptr;
 };
