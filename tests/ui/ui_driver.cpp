@@ -148,6 +148,14 @@ class Driver {
           shots_(args[5]),
           cli_(args[7]),
           version_(args[8]) {}
+    // The large sources go with the run, whatever its end; the rest of work/ stays to be looked at.
+    ~Driver() {
+        for (const std::wstring* large : {&largeOk_, &largeNone_}) {
+            if (!large->empty()) ::DeleteFileW(large->c_str());
+        }
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
 
     void Run() {
         Require(!expected_.empty(), "the expected document is readable");
