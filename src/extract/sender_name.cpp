@@ -524,29 +524,22 @@ struct JsonReach {
 
 // The key's object holds the data itself when the scan from the key never closes that object and
 // ends in it, inside a value string. '[' and ']' nest as '{' and '}' do: data in an array is no
-// member of the key's object. Each scan stops at the next key it meets outside a string, whose
-// reach is known (the keys are scanned from the last): the scans together read each byte of the
-// window a few times at most, even where a window that began inside a string misleads them.
+// member of the key's object. Each scan reads on to the next key only, whose reach is known (the
+// keys are scanned from the last), so the window is read once. In JSON every key stands outside
+// strings, even in a window that begins inside one; where a scan meets the next key inside a
+// string the text is no JSON, and the key scanned holds no data.
 std::vector<JsonReach> JsonReaches(std::string_view s, const std::vector<JsonKey>& keys) {
     std::vector<JsonReach> reaches(keys.size());
     for (std::size_t k = keys.size(); k-- > 0;) {
-        JsonReach& reach = reaches[k];
+        const bool last = k + 1 == keys.size();
+        const std::size_t end = last ? s.size() : keys[k + 1].at;
         int depth = 0;
         bool inString = false;
         bool stringIsValue = false;
         char lastToken = 0;
-        std::size_t next = k + 1;
-        bool joined = false;
-        for (std::size_t i = keys[k].at; i < s.size(); ++i) {
-            while (next < keys.size() && keys[next].at < i) ++next;
-            if (!inString && next < keys.size() && keys[next].at == i) {
-                const JsonReach& rest = reaches[next];
-                reach.lowest = std::min(reach.lowest, depth + rest.lowest);
-                reach.final = depth + rest.final;
-                reach.inValue = rest.inValue;
-                joined = true;
-                break;
-            }
+        JsonReach& reach = reaches[k];
+        std::size_t i = keys[k].at;
+        for (; i < end; ++i) {
             const char c = s[i];
             if (inString) {
                 if (c == '\\') {
@@ -568,9 +561,14 @@ std::vector<JsonReach> JsonReaches(std::string_view s, const std::vector<JsonKey
                 lastToken = c;
             }
         }
-        if (!joined) {
+        if (last) {
             reach.final = depth;
             reach.inValue = inString && stringIsValue;
+        } else if (i == end && !inString) {
+            const JsonReach& rest = reaches[k + 1];
+            reach.lowest = std::min(reach.lowest, depth + rest.lowest);
+            reach.final = depth + rest.final;
+            reach.inValue = rest.inValue;
         }
     }
     return reaches;
