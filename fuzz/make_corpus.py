@@ -81,3 +81,22 @@ POSIX = [
 write("output_name", [b"\x01" + MORNING + p for p in WINDOWS] +
       [b"\x00" + MORNING + p for p in POSIX] +
       [b"\x01" + struct.pack(">HHHH", 23, 59, 59, 999) + rb"C:\mail\scan_09_05_03_007_.pdf"])
+
+# Two bytes give the number for NumberedName, then the window before a document's Base64 text,
+# which is the name as well.
+SENDER_WINDOWS = [
+    b"Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"scan 1.pdf\"\r\n"
+    b"Content-Transfer-Encoding: base64\r\n\r\n",
+    b"Content-Disposition: attachment;\r\n filename*0*=utf-8''%C3%A9t; filename*1*=%C3%A9.pdf\r\n\r\n",
+    b"Content-Type: application/pdf;\n\tname=\"=?utf-8?B?w6l0w6kucGRm?= =?iso-8859-1?Q?r=E9_x.pdf?=\""
+    b"\n\n",
+    b"--b\r\nContent-Type: application/pdf; name=first.pdf\r\n\r\nJVBERi0=\r\n--b\r\n"
+    b"Content-Transfer-Encoding: base64\r\n\r\n",
+    b'{"id":1,"fileName":"a\\"b\\u00e9\\ud83d\\ude00.pdf","data":"',
+    b'[{"name":"a.pdf","data":"JVBE"},{"name":"b.pdf","meta":{"name":"c"},"data":"',
+    b"<file filename=\"a&amp;b&#x20AC;.pdf\">\r\n<![CDATA[",
+    b"../../etc/passwd", b"CON.txt", b"\xe2\x80\xaefdp.exe", b"-rf .PDF. ", b"\xed\xa0\x80\xc0\xaf",
+    b"a" * 300, "\u00e9".encode() * 150,
+]
+write("sender_name", [b"\x00\x02" + w for w in SENDER_WINDOWS] +
+      [b"\xff\xff" + b"x" * 196 + b".pdf", b"\x00\x01" + b"CON" + b" " * 200 + b"x"])

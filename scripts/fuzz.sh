@@ -3,14 +3,14 @@
 # replays their seed corpora and past crashes, then fuzzes each target for FUZZ_SECONDS (60 by
 # default). A crash stops the script; its input is left in build/fuzz/crashes/<target>/: copy it
 # to fuzz/regressions/<target>/ once fixed, and every build replays it from then on.
-#   scripts/fuzz.sh [TARGET...]      targets: decoder extract output_name (all by default)
+#   scripts/fuzz.sh [TARGET...]   targets: decoder extract output_name sender_name (all by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh native fuzz
 
 seconds="${FUZZ_SECONDS:-60}"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decoder extract output_name)
+[ ${#targets[@]} -gt 0 ] || targets=(decoder extract output_name sender_name)
 
 cmake --preset fuzz
 cmake --build --preset fuzz

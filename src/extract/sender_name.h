@@ -1,0 +1,26 @@
+// The name a document's sender gave it, read from the text just before its Base64 text: a mail
+// part's headers, a JSON member, an XML attribute. And that name made safe to write anywhere.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace b64pdf {
+
+// The file name that `before` gives the document whose Base64 text begins right after it, as the
+// sender wrote it, decoded to UTF-8 (not yet safe); empty when `before` names no file.
+// `before` is the source's text that ends where the document's Base64 text begins: at most a few
+// KiB (it may begin in the middle of anything).
+std::string SenderName(std::string_view before);
+
+// `name` made safe as one file name in any directory, on Windows and POSIX; empty when nothing of
+// it remains.
+std::string SafeFileName(std::string_view name);
+
+// The safe name `safeName` with " (n)" before its ".pdf" (n >= 2), still at most kMaxNameBytes.
+std::string NumberedName(std::string_view safeName, unsigned n);
+
+inline constexpr std::size_t kMaxNameBytes = 200;
+
+}  // namespace b64pdf

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/sender_name.h"
+
+namespace b64pdf {
+namespace {
+
+struct Row {
+    std::string input;
+    std::string output;
+};
+
+void ExpectSenderNames(const std::vector<Row>& rows) {
+    for (const Row& r : rows) EXPECT_EQ(SenderName(r.input), r.output) << r.input;
+}
+
+std::string Repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// The parts one after the other. (GCC 12 warns, wrongly, of a string literal + a std::string.)
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const std::string_view part : parts) out += part;
+    return out;
+}
+
+// A mail part's headers as the window ends: the last header line, the blank line, the data next.
+std::string Part(const std::string& headers) {
+    return "Content-Type: application/pdf\r\n" + headers +
+           "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+}
+
+TEST(SenderName, MimeParameterForms) {
+    ExpectSenderNames({
+        {Part(R"(Content-Disposition: attachment; filename="scan 1.pdf")"), "scan 1.pdf"},
+        // A token runs to ';' or the line's end, without the blanks around it.
+        {Part("Content-Disposition: attachment; filename=  report 2024.pdf  ; size=12"),
+         "report 2024.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename="say \"hi\" \\ now.pdf")"),
+         R"(say "hi" \ now.pdf)"},
+        {"content-disposition: ATTACHMENT; FileName=lf.pdf\n\n", "lf.pdf"},
+        {"Content-Disposition: attachment; filename=cr.pdf\r\r", "cr.pdf"},
+        // RFC 2231: charset and language, continuations in the order of their numbers.
+        {Part("Content-Disposition: attachment; filename*=utf-8''%E2%82%AC%20x.pdf"),
+         "\xE2\x82\xAC x.pdf"},
+        {Part("Content-Disposition: attachment; filename*=iso-8859-1'en'%E9t%E9.pdf"),
+         "\xC3\xA9t\xC3\xA9.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename*0="abc"; filename*1="def.pdf")"),
+         "abcdef.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename*1="def.pdf"; filename*0="abc")"),
+         "abcdef.pdf"},
+        {Part("Content-Disposition: attachment; filename*0*=utf-8''%C3%A9t; "
+              "filename*1*=%C3%A9.pdf"),
+         "\xC3\xA9t\xC3\xA9.pdf"},
+        // Percent signs of a segment without its star are its own.
+        {Part(R"(Content-Disposition: attachment; filename*0="100%25"; filename*1=".pdf")"),
+         "100%25.pdf"},
+        {Part("Content-Disposition: attachment; filename=\"plain.pdf\"; "
+              "filename*=utf-8''star.pdf"),
+         "star.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename="plain.pdf"; filename*0="st";)"
+              R"( filename*1="ar.pdf")"),
+         "star.pdf"},
+        // RFC 2047, quoted or not; blanks between two encoded words go, others stay.
+        {Part(R"(Content-Disposition: attachment; filename="=?UTF-8?B?w6l0w6kucGRm?=")"),
+         "\xC3\xA9t\xC3\xA9.pdf"},
+        {Part("Content-Disposition: attachment; filename==?iso-8859-1?q?r=E9sum=E9_final.pdf?="),
+         "r\xC3\xA9sum\xC3\xA9 final.pdf"},
+        {Part("Content-Type: application/pdf; "
+              "name=\"=?utf-8?B?w5xiZXJzaWNodCA=?= =?utf-8?B?TcOkcnoucGRm?=\""),
+         "\xC3\x9C"
+         "bersicht M\xC3\xA4rz.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename="=?utf-8?Q?a?= b.pdf")"), "a b.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename="=?windows-1252?Q?=80_x.pdf?=")"),
+         "\xE2\x82\xAC x.pdf"},
+        // A charset not known here: its bytes as they stand.
+        {Part(R"(Content-Disposition: attachment; filename="=?koi8-r?Q?=C1.pdf?=")"), "\xC1.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename="=?utf-8?X?abc?=.pdf")"),
+         "=?utf-8?X?abc?=.pdf"},
+        // Folded headers, with CR LF and with LF.
+        {Part("Content-Disposition: attachment;\r\n filename=\"long\r\n name.pdf\""),
+         "long name.pdf"},
+        {"Content-Disposition: attachment;\n\tfilename*0=\"a\";\n\tfilename*1=\"b.pdf\"\n\n",
+         "ab.pdf"},
+    });
+}
+
+TEST(SenderName, MimeHeaderBlockThatLeadsToTheData) {
+    const std::string earlierPart =
+        "--b\r\nContent-Type: application/pdf; name=\"first.pdf\"\r\n\r\nJVBERi0=\r\n--b\r\n";
+    ExpectSenderNames({
+        {"Content-Type: application/pdf; name=\"typed.pdf\"\r\n\r\n", "typed.pdf"},
+        // Content-Disposition's filename wins, whichever comes first.
+        {"Content-Type: application/pdf; name=type.pdf\r\n"
+         "Content-Disposition: attachment; filename=disp.pdf\r\n\r\n",
+         "disp.pdf"},
+        {"Content-Disposition: attachment; filename=disp.pdf\r\n"
+         "Content-Type: application/pdf; name=type.pdf\r\n\r\n",
+         "disp.pdf"},
+        {"Content-Disposition: attachment; filename=\"\"\r\n"
+         "Content-Type: application/pdf; name=type.pdf\r\n\r\n",
+         "type.pdf"},
+        // Blanks and line breaks between the blank line and the data.
+        {"Content-Disposition: attachment; filename=a.pdf\r\n\r\n \r\n\t\r\n", "a.pdf"},
+        {earlierPart + "Content-Transfer-Encoding: base64\r\n\r\n", ""},
+        {"Content-Type: application/pdf; name=\"first.pdf\"\r\n--b\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n",
+         ""},
+        {earlierPart + Part("Content-Disposition: attachment; filename=second.pdf"), "second.pdf"},
+        // The window began inside a header: what is left of it names nothing.
+        {" filename=\"cut.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n", ""},
+        {"tachment; filename=\"cut.pdf\"\r\n\r\n", ""},
+        // Text after the headers, or data on a header's line.
+        {"Content-Type: application/pdf; name=a.pdf\r\n\r\nsee the file:\r\n", ""},
+        {"Content-Type: application/pdf; name=a.pdf; data=", ""},
+        {"X-Content-Disposition: attachment; filename=x.pdf\r\n\r\n", ""},
+        {"Content-Disposition: attachment; name=x.pdf\r\n\r\n", ""},
+    });
+}
+
+TEST(SenderName, JsonMemberOfTheObjectThatHoldsTheData) {
+    ExpectSenderNames({
+        {R"({"id":1,"filename":"a.pdf","data":")", "a.pdf"},
+        {R"({"fileName":"b.pdf","size":12,"data":")", "b.pdf"},
+        {R"({"name":"c.pdf","content":")", "c.pdf"},
+        {"{\n  \"name\" : \"d.pdf\",\n  \"content\" : \"", "d.pdf"},
+        {R"({"content":"data:application/pdf;base64,)", ""},
+        {R"({"name":"e.pdf","content":"data:application/pdf;base64,)", "e.pdf"},
+        {R"({"filename":"a\"b\\c\/d\u00e9\ud83d\ude00\b\f\n\r\t.pdf","data":")",
+         "a\"b\\c/d\xC3\xA9\xF0\x9F\x98\x80\b\f\n\r\t.pdf"},
+        {R"({"name":"x\ud800y\udc00.pdf","data":")", "x_y_.pdf"},
+        // "filename" and "fileName" win over "name" in the same object, wherever they stand.
+        {R"({"filename":"f.pdf","name":"n.pdf","data":")", "f.pdf"},
+        {R"({"name":"n.pdf","fileName":"f.pdf","data":")", "f.pdf"},
+        // Objects and arrays closed between the key and the data do not matter.
+        {R"({"name":"a.pdf","meta":{"name":"inner.pdf","pages":[1,{"x":"}"}]},"data":")", "a.pdf"},
+        {R"({"name":"outer.pdf","file":{"name":"inner.pdf","data":")", "inner.pdf"},
+        // The window began inside a string with braces and a quoted key in it.
+        {R"(d } \"name\": \"x.pdf\" { ","name":"real.pdf","data":")", "real.pdf"},
+    });
+}
+
+TEST(SenderName, JsonNamesOfOtherObjectsAreNotTaken) {
+    ExpectSenderNames({
+        {R"([{"name":"a.pdf","data":"JVBE..."},{"data":")", ""},
+        {R"({"name":"a.pdf","file":{"data":")", ""},
+        {R"({"name":"a.pdf","parts":[")", ""},
+        // Not a key, or no string value.
+        {R"({"title":"name","data":")", ""},
+        {R"({"tags":["name","x.pdf"],"data":")", ""},
+        {R"({"say \"name":"x.pdf","data":")", ""},
+        {R"({"name":null,"data":")", ""},
+        {R"({"name":")", ""},
+        {R"({"name":"a.pdf",")", ""},
+        {R"({"FileName":"a.pdf","data":")", ""},
+    });
+}
+
+TEST(SenderName, XmlAttributeOfTheElementThatHoldsTheData) {
+    ExpectSenderNames({
+        {R"(<attachment filename="x.pdf" type="application/pdf">)", "x.pdf"},
+        {"<doc fileName='y.pdf'>\r\n  ", "y.pdf"},
+        {R"(<file filename="z.pdf"><![CDATA[)", "z.pdf"},
+        {"<file\n  filename = \"z.pdf\"\n>\n<![CDATA[\n", "z.pdf"},
+        {R"(<f filename="a&amp;b &lt;&gt;&quot;&apos; &#233;&#x20AC;&#x1F600;&foo;.pdf">)",
+         "a&b <>\"' \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80&foo;.pdf"},
+        {R"(<f filename="a>b.pdf">)", "a>b.pdf"},
+        // Earlier elements, text before the data, and a tag cut at the window's start.
+        {R"(<f filename="old.pdf"/><data>)", ""},
+        {R"(<f filename="old.pdf">x</f><data>)", ""},
+        {R"(<f filename="a.pdf"><data>)", ""},
+        {R"(<f filename="a.pdf">text )", ""},
+        {R"(<f filename="a.pdf"/>)", ""},
+        {R"( filename="a.pdf">)", ""},
+        {R"(<f name="a.pdf">)", ""},
+    });
+}
+
+TEST(SenderName, TheNameNearestTheDataWins) {
+    ExpectSenderNames({
+        {"", ""},
+        {"JVBERi0x", ""},
+        {"Here it is:\r\n\r\n", ""},
+        // A JSON text inside a mail part.
+        {"Content-Type: application/json; name=\"answer.json\"\r\n\r\n"
+         R"({"fileName":"doc.pdf","data":")",
+         "doc.pdf"},
+        // An XML element inside a JSON string.
+        {R"({"name":"a.pdf","x":"<f filename='b.pdf'>)", "b.pdf"},
+    });
+}
+
+TEST(SafeFileName, HostileNames) {
+    const Row rows[] = {
+        {"report.pdf", "report.pdf"},
+        {"report", "report.pdf"},
+        {"a.txt", "a.txt.pdf"},
+        {"Scan.PDF", "Scan.PDF"},
+        {"Rechnung f\xC3\xBCr M\xC3\xA4rz", "Rechnung f\xC3\xBCr M\xC3\xA4rz.pdf"},
+        // Only the last path component, by either delimiter.
+        {"../../etc/passwd", "passwd.pdf"},
+        {"/etc/cron.d/x.pdf", "x.pdf"},
+        {R"(C:\Windows\x.pdf)", "x.pdf"},
+        {"C:x.pdf", "C_x.pdf"},
+        {R"(a<b>c:d"e|f?g*h.pdf)", "a_b_c_d_e_f_g_h.pdf"},
+        // Device names, whatever follows their first dot.
+        {"CON.pdf", "_CON.pdf"},
+        {"con", "_con.pdf"},
+        {"LPT1.txt", "_LPT1.txt.pdf"},
+        {"nul.tar.pdf", "_nul.tar.pdf"},
+        {"aux .x.pdf", "_aux .x.pdf"},
+        {"CON .pdf", "_CON.pdf"},
+        {"com\xC2\xB9.pdf", "_com\xC2\xB9.pdf"},
+        {"conin$", "_conin$.pdf"},
+        {"console.pdf", "console.pdf"},
+        {"COM10.pdf", "COM10.pdf"},
+        {"LPT.pdf", "LPT.pdf"},
+        // Controls and the characters that disguise a name go.
+        {"a\r\nb\x1B[31m.pdf", "ab[31m.pdf"},
+        {"\xE2\x80\xAE"
+         "fdp.exe",
+         "fdp.exe.pdf"},
+        {"a\xE2\x80\xA8"
+         "b\xC2\x85"
+         "c\x7F\xE2\x81\xA6"
+         "d\t.pdf",
+         "abcd.pdf"},
+        // Leading dots, dashes and blanks; trailing dots and blanks.
+        {".hidden.pdf", "hidden.pdf"},
+        {"-rf.pdf", "rf.pdf"},
+        {" - .x", "x.pdf"},
+        {"name. . .pdf", "name.pdf"},
+        {"x.pdf. ", "x.pdf"},
+        {"\x01.x", "x.pdf"},
+        // Invalid UTF-8: one "_" for each ill-formed piece.
+        {"caf\xE9.pdf", "caf_.pdf"},
+        {"\xC0\xAF.pdf", "__.pdf"},
+        {"\xED\xA0\x80.pdf", "___.pdf"},
+        {"\xF4\x90\x80\x80.pdf", "____.pdf"},
+        {"\xE2\x82.pdf", "_.pdf"},
+        {"\xF0\x9F\x98x", "_x.pdf"},
+        {"\xFF", "_.pdf"},
+        // Nothing left.
+        {"", ""},
+        {".pdf", ""},
+        {"...", ""},
+        {"/", ""},
+        {"--", ""},
+        {" . - .PDF", ""},
+        {"a/", ""},
+        {"\x1B\r\n", ""},
+    };
+    for (const Row& r : rows) {
+        const std::string safe = SafeFileName(r.input);
+        EXPECT_EQ(safe, r.output) << r.input;
+        EXPECT_EQ(SafeFileName(safe), safe) << r.input;
+    }
+}
+
+TEST(SafeFileName, LongNamesAreCutAtACharacterBoundary) {
+    const std::string as = Repeat("a", 1000);
+    const Row rows[] = {
+        {as, Repeat("a", 196) + ".pdf"},
+        {as + ".PDF", Repeat("a", 196) + ".PDF"},
+        {Repeat("\xC3\xA9", 1000), Repeat("\xC3\xA9", 98) + ".pdf"},
+        {Repeat("\xE2\x82\xAC", 1000), Repeat("\xE2\x82\xAC", 65) + ".pdf"},
+        {Joined({"a", Repeat("\xE2\x82\xAC", 1000)}),
+         Joined({"a", Repeat("\xE2\x82\xAC", 65), ".pdf"})},
+        {Repeat("\xF0\x9F\x98\x80", 1000), Repeat("\xF0\x9F\x98\x80", 49) + ".pdf"},
+        // The blanks and dots the cut leaves at the end go too.
+        {Repeat("a", 195) + " ." + as, Repeat("a", 195) + ".pdf"},
+        // A device name, whether it stood there before the cut or the cut left it.
+        {Joined({"CON.", as}), Joined({"_CON.", Repeat("a", 191), ".pdf"})},
+        {Joined({"CON", Repeat(" ", 300), "x"}), "_CON.pdf"},
+    };
+    for (const Row& r : rows) {
+        const std::string safe = SafeFileName(r.input);
+        EXPECT_EQ(safe, r.output) << r.input.substr(0, 8);
+        EXPECT_LE(safe.size(), kMaxNameBytes);
+    }
+}
+
+TEST(NumberedName, NumberBeforeTheExtension) {
+    const struct {
+        std::string safe;
+        unsigned n;
+        std::string output;
+    } rows[] = {
+        {"x.pdf", 2, "x (2).pdf"},
+        {"Scan.PDF", 10, "Scan (10).PDF"},
+        {"a.tar.pdf", 4294967295u, "a.tar (4294967295).pdf"},
+        {"_CON.pdf", 3, "_CON (3).pdf"},
+        // The first of a name is the name itself.
+        {"x.pdf", 1, "x.pdf"},
+        {"", 2, ""},
+        // A name not yet safe is made safe first.
+        {"CON", 2, "_CON (2).pdf"},
+        // The stem makes room for the number, at a character boundary.
+        {Repeat("a", 196) + ".pdf", 2, Repeat("a", 192) + " (2).pdf"},
+        {Repeat("\xC3\xA9", 98) + ".pdf", 2, Repeat("\xC3\xA9", 96) + " (2).pdf"},
+        {Repeat("\xE2\x82\xAC", 65) + ".pdf", 12, Repeat("\xE2\x82\xAC", 63) + " (12).pdf"},
+        {Repeat("a", 191) + " " + Repeat("b", 4) + ".pdf", 2, Repeat("a", 191) + " (2).pdf"},
+    };
+    for (const auto& r : rows) {
+        const std::string numbered = NumberedName(r.safe, r.n);
+        EXPECT_EQ(numbered, r.output) << r.safe << " " << r.n;
+        EXPECT_LE(numbered.size(), kMaxNameBytes);
+    }
+}
+
+}  // namespace
+}  // namespace b64pdf
