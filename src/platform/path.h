@@ -21,6 +21,9 @@ std::string NativeFileName(const std::string& path);
 // that opening it reports why.
 bool PathExists(const std::string& path);
 
+// Whether `path` names a directory, links followed.
+bool IsDirectory(const std::string& path);
+
 // `path` with every link in it followed, where it names something; else `path` as given.
 std::string FinalPathName(const std::string& path);
 
