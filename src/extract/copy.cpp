@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "extract/sizes.h"
 #include "extract/utf16_source.h"
@@ -20,7 +22,7 @@ namespace {
 // Returns whether the text holds "-" or "_", without which no text is read in the URL-safe
 // alphabet.
 bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
-              Scope scope) {
+              Scope scope, RecentText* recent) {
     const auto stopLater = [&] {
         bool found = false;
         for (Reading* r : readings) {
@@ -45,8 +47,11 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
         urlSafeChars = urlSafeChars || std::memchr(chunk.Data(), '-', got) != nullptr ||
                        std::memchr(chunk.Data(), '_', got) != nullptr;
         if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
+        // Names are read in the text as it stands, "-" and "_" included.
+        if (recent) recent->Show(chunk.Data(), got, raw);
         for (Reading* r : readings)
             r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
+        if (recent) recent->Keep();
         raw += static_cast<std::int64_t>(got);
         if (stopLater()) return urlSafeChars;
     }
@@ -78,9 +83,14 @@ class NullTarget final : public DocumentTarget {
 
 // Documents set aside in one anonymous temporary file, in order, until it is known whether they
 // are the ones to write. Invariant: the file holds the documents done, `end_` bytes in all, and
-// the one being written after them.
+// the one being written after them; names_ holds the name of each one begun, when names are
+// wanted.
 class SetAside final : public DocumentTarget {
   public:
+    explicit SetAside(bool names) : names_(names) {}
+
+    bool WantsNames() const override { return names_; }
+    void Named(const std::string& name) override { pending_ = name; }
     TStream& Open(std::size_t) override {
         if (!file_) file_ = TFileStream::CreateTemporary();
         file_->SetPosition(end_);
@@ -88,6 +98,7 @@ class SetAside final : public DocumentTarget {
     }
     void Done(std::size_t, std::uint64_t size) override {
         sizes_.push_back(size);
+        if (names_) nameOf_.push_back(pending_);
         end_ += static_cast<std::int64_t>(size);
     }
 
@@ -96,6 +107,7 @@ class SetAside final : public DocumentTarget {
         MemoryBlock block(kWriteBlock);
         if (file_) file_->SetPosition(0);
         for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            if (target.WantsNames()) target.Named(names_ ? nameOf_[i] : std::string());
             TStream& out = target.Open(i);
             for (std::uint64_t left = sizes_[i]; left > 0;) {
                 const auto n =
@@ -110,9 +122,12 @@ class SetAside final : public DocumentTarget {
     }
 
   private:
+    bool names_;
     std::unique_ptr<TFileStream> file_;
     std::int64_t end_ = 0;
     std::vector<std::uint64_t> sizes_;
+    std::string pending_;  // the name of the document being written
+    std::vector<std::string> nameOf_;
 };
 
 struct Outcome {
@@ -128,32 +143,39 @@ Outcome Extract(TStream& source, DocumentTarget& target, Scope scope, bool listi
         Outcome o{r.Count(), {}};
         // The last entry may be that of a document that turned out cut off.
         for (std::size_t i = 0; i < r.Count() && i < r.Found().size(); ++i)
-            o.found.push_back({r.Found()[i].size, text.SourceOffset(r.Found()[i].offset)});
+            o.found.push_back(
+                {r.Found()[i].size, text.SourceOffset(r.Found()[i].offset), r.Found()[i].name});
         return o;
     };
 
+    // The text before each document, where its name is looked for.
+    const bool names = listing || target.WantsNames();
+    std::optional<RecentText> recentText;
+    if (names) recentText.emplace();
+    RecentText* const recent = names ? &*recentText : nullptr;
+
     // The standard alphabet's stretches: the one reading of nearly every source.
-    Reading standard({true, false}, target, scope, listing);
-    const bool urlSafeChars = ReadOnce(stream, start, {&standard}, scope);
+    Reading standard({true, false}, target, scope, listing, recent);
+    const bool urlSafeChars = ReadOnce(stream, start, {&standard}, scope, recent);
     if (standard.Count() > 0) return outcome(standard);
 
     // No stretch holds a whole document. One more reading serves the other ways at once: the
     // URL-safe stretches write where they go; the whole text's documents are set aside until it
     // is known that no URL-safe stretch holds one. A text without "-" and "_" is not read in the
     // URL-safe alphabet at all.
-    SetAside asideStandard, asideUrlSafe;
+    SetAside asideStandard(names), asideUrlSafe(names);
     NullTarget listed;
     const auto aside = [&](SetAside& a) -> DocumentTarget& {
         if (listing) return listed;
         return a;
     };
-    Reading urlSafe({true, true}, target, scope, listing);
-    Reading wholeStandard({false, false}, aside(asideStandard), scope, listing);
-    Reading wholeUrlSafe({false, true}, aside(asideUrlSafe), scope, listing);
+    Reading urlSafe({true, true}, target, scope, listing, recent);
+    Reading wholeStandard({false, false}, aside(asideStandard), scope, listing, recent);
+    Reading wholeUrlSafe({false, true}, aside(asideUrlSafe), scope, listing, recent);
     if (urlSafeChars)
-        ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope);
+        ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope, recent);
     else
-        ReadOnce(stream, start, {&wholeStandard}, scope);
+        ReadOnce(stream, start, {&wholeStandard}, scope, recent);
     if (urlSafe.Count() > 0) return outcome(urlSafe);
     for (auto [reading, set] :
          {std::pair{&wholeStandard, &asideStandard}, std::pair{&wholeUrlSafe, &asideUrlSafe}}) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "extract/async_writer.h"
 #include "extract/document_finder.h"
@@ -28,6 +29,11 @@ class DocumentTarget {
     virtual void Drop(std::size_t /*index*/) {}
     // Document `index` is written whole: `size` bytes.
     virtual void Done(std::size_t /*index*/, std::uint64_t /*size*/) {}
+    // Whether the target wants each document's name (see Named).
+    virtual bool WantsNames() const { return false; }
+    // The file name (made safe) that the text before the document about to begin gives it;
+    // empty when none. Told just before Open, when the target wants names.
+    virtual void Named(const std::string& /*name*/) {}
 
   protected:
     ~DocumentTarget() = default;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "extract/output_file.h"
+#include "extract/output_name.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 
@@ -28,10 +30,45 @@ auto OutOfMemoryAsFailure(Command&& command) {
     }
 }
 
+// The source as it is read, telling `progress` how far after every read. Invariant: at_ is
+// the source's position.
+class ReportedSource final : public TStream {
+  public:
+    ReportedSource(std::unique_ptr<TStream> source, const ProgressFn& progress)
+        : source_(std::move(source)), progress_(progress) {
+        if (source_->CanSeek()) {
+            size_ = source_->Size();
+            at_ = source_->Position();
+        }
+    }
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t n = source_->Read(buffer, count);
+        at_ += static_cast<std::int64_t>(n);
+        progress_(at_, size_);
+        return n;
+    }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        return source_->Write(buffer, count);
+    }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        return at_ = source_->Seek(offset, origin);
+    }
+    void SetSize(std::int64_t size) override { source_->SetSize(size); }
+    bool CanSeek() override { return source_->CanSeek(); }
+
+  private:
+    std::unique_ptr<TStream> source_;
+    const ProgressFn& progress_;
+    std::int64_t size_ = -1;
+    std::int64_t at_ = 0;
+};
+
 // The source, able to go back to any place already read: a file as it is; a pipe, a FIFO or
 // standard input through a temporary copy of what was read. `permissions` become the source
 // file's, for a new output.
-std::unique_ptr<TStream> OpenSource(const std::string& path, TFilePermissions& permissions) {
+std::unique_ptr<TStream> OpenSource(const std::string& path, TFilePermissions& permissions,
+                                    const ExtractOptions& options) {
     std::unique_ptr<TStream> source;
     if (path == kStandardStream) {
         source = StandardInputStream();
@@ -40,6 +77,8 @@ std::unique_ptr<TStream> OpenSource(const std::string& path, TFilePermissions& p
         permissions = file->Permissions();
         source = std::move(file);
     }
+    if (options.progress)
+        source = std::make_unique<ReportedSource>(std::move(source), options.progress);
     if (source->CanSeek()) return source;
     return std::make_unique<TSpoolStream>(std::move(source));
 }
@@ -49,7 +88,7 @@ using OpenOutputFn = std::function<std::unique_ptr<TOutput>(TFilePermissions)>;
 // The first document of the source into the output that `openOutput` gives, once the source is
 // open. Returns the path of the file that stays, if any.
 std::string Extract(const std::string& sourcePath, const OpenOutputFn& openOutput,
-                    const ShowMessageFn& showMessage) {
+                    const ShowMessageFn& showMessage, const ExtractOptions& options) {
     return OutOfMemoryAsFailure([&] {
         // Released in the order source, then output, on every path: members die in reverse
         // order. An output not committed goes then.
@@ -58,7 +97,7 @@ std::string Extract(const std::string& sourcePath, const OpenOutputFn& openOutpu
             std::unique_ptr<TStream> source;
         } files;
         TFilePermissions permissions;
-        files.source = OpenSource(sourcePath, permissions);
+        files.source = OpenSource(sourcePath, permissions, options);
         files.output = openOutput(permissions);
         if (!CopyDocument(*files.source, files.output->Stream())) throw NoDocument(sourcePath);
         files.output->Commit();
@@ -67,54 +106,24 @@ std::string Extract(const std::string& sourcePath, const OpenOutputFn& openOutpu
     });
 }
 
-}  // namespace
-
-std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage) {
-    return Extract(
-        sourcePath,
-        [&](TFilePermissions permissions) {
-            return std::make_unique<TOutput>(CreateStampedFile(sourcePath, permissions), "");
-        },
-        showMessage);
-}
-
-void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputPath,
-                       const ShowMessageFn& showMessage) {
-    Extract(
-        sourcePath,
-        [&](TFilePermissions permissions) { return OpenOutputAt(outputPath, permissions); },
-        showMessage);
-}
-
-void ExtractDocumentTo(const std::string& sourcePath, TStream& output,
-                       const ShowMessageFn& showMessage) {
-    Extract(
-        sourcePath, [&](TFilePermissions) { return std::make_unique<TOutput>(output); },
-        showMessage);
-}
-
-namespace {
-
-// The documents of one source, each into a new file of its own beside it, made when the
-// document begins and committed once it is whole. Invariant: at most one file is being written,
-// and it goes unless committed.
-class SerialFiles final : public DocumentTarget {
+// The documents of one source, each into a new file of its own, made when the document begins
+// and committed once it is whole: under the name the text before it gives, when wanted and
+// given, else under the time-stamped name (the first) or a serial one after it. Invariant: at
+// most one file is being written, and it goes unless committed.
+class DocumentFiles final : public DocumentTarget {
   public:
-    SerialFiles(const std::string& sourcePath, TFilePermissions permissions,
-                const WrittenFn& written)
-        : sourcePath_(sourcePath), permissions_(permissions), written_(written) {}
+    DocumentFiles(const std::string& sourcePath, const ExtractOptions& options,
+                  TFilePermissions permissions, const WrittenFn& written)
+        : stampBase_(StampBase(sourcePath, options.directory)),
+          senderNames_(options.senderNames),
+          named_(OutputDirectory(sourcePath, options.directory)),
+          permissions_(permissions),
+          written_(written) {}
 
+    bool WantsNames() const override { return senderNames_; }
+    void Named(const std::string& name) override { name_ = name; }
     TStream& Open(std::size_t index) override {
-        if (index == 0) {
-            output_ = std::make_unique<TOutput>(CreateStampedFile(sourcePath_, permissions_), "");
-            first_ = output_->Path();
-        } else {
-            std::string path = first_;
-            path.insert(path.size() - 4, std::to_string(index + 1));
-            output_ = std::make_unique<TOutput>(
-                std::make_unique<TFileStream>(path, TFileStream::Mode::CreateNew, permissions_),
-                "");
-        }
+        output_ = std::make_unique<TOutput>(Create(index), "");
         return output_->Stream();
     }
     void Drop(std::size_t) override { output_.reset(); }
@@ -122,37 +131,93 @@ class SerialFiles final : public DocumentTarget {
         output_->Commit();
         const std::string path = output_->Path();
         output_.reset();
-        paths_.push_back(path);
         if (written_) written_(path);
     }
-    const std::vector<std::string>& Paths() const { return paths_; }
 
   private:
-    std::string sourcePath_;
+    std::unique_ptr<TFileStream> Create(std::size_t index) {
+        if (!name_.empty()) return named_.Create(name_, permissions_);
+        if (index == 0) {
+            auto file = CreateStampedFile(stampBase_, permissions_);
+            stamped_ = file->FileName();
+            return file;
+        }
+        // The serial names follow the first document's; when that one took a name of its own,
+        // they follow a clock reading of their own.
+        if (stamped_.empty()) stamped_ = MakeOutputFileName(stampBase_, GetLocalClock());
+        std::string path = stamped_;
+        path.insert(path.size() - 4, std::to_string(index + 1));
+        return std::make_unique<TFileStream>(path, TFileStream::Mode::CreateNew, permissions_);
+    }
+
+    std::string stampBase_;
+    bool senderNames_;
+    NamedFiles named_;
     TFilePermissions permissions_;
     const WrittenFn& written_;
-    std::string first_;  // the first document's path, which the serial names follow
+    std::string name_;     // the name of the document about to begin, if it has one
+    std::string stamped_;  // the time-stamped name that the serial names follow
     std::unique_ptr<TOutput> output_;
-    std::vector<std::string> paths_;
 };
 
-}  // namespace
-
-std::vector<std::string> ExtractAllDocuments(const std::string& sourcePath,
-                                             const WrittenFn& written) {
+// The documents of the source in `scope`, each into a file of its own. Returns how many.
+std::size_t ExtractToFiles(const std::string& sourcePath, const WrittenFn& written,
+                           const ExtractOptions& options, Scope scope) {
     return OutOfMemoryAsFailure([&] {
         TFilePermissions permissions;
-        const auto source = OpenSource(sourcePath, permissions);
-        SerialFiles files(sourcePath, permissions, written);
-        if (ExtractDocuments(*source, files, Scope::All) == 0) throw NoDocument(sourcePath);
-        return files.Paths();
+        const auto source = OpenSource(sourcePath, permissions, options);
+        DocumentFiles files(sourcePath, options, permissions, written);
+        const std::size_t count = ExtractDocuments(*source, files, scope);
+        if (count == 0) throw NoDocument(sourcePath);
+        return count;
     });
 }
 
-std::vector<DocumentInfo> ListDocuments(const std::string& sourcePath) {
+}  // namespace
+
+std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage,
+                            const ExtractOptions& options) {
+    if (options.senderNames) {
+        std::string path;
+        ExtractToFiles(
+            sourcePath, [&](const std::string& written) { path = written; }, options, Scope::First);
+        showMessage("ok");
+        return path;
+    }
+    const std::string stampBase = StampBase(sourcePath, options.directory);
+    return Extract(
+        sourcePath,
+        [&](TFilePermissions permissions) {
+            return std::make_unique<TOutput>(CreateStampedFile(stampBase, permissions), "");
+        },
+        showMessage, options);
+}
+
+void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputPath,
+                       const ShowMessageFn& showMessage, const ExtractOptions& options) {
+    Extract(
+        sourcePath,
+        [&](TFilePermissions permissions) { return OpenOutputAt(outputPath, permissions); },
+        showMessage, options);
+}
+
+void ExtractDocumentTo(const std::string& sourcePath, TStream& output,
+                       const ShowMessageFn& showMessage, const ExtractOptions& options) {
+    Extract(
+        sourcePath, [&](TFilePermissions) { return std::make_unique<TOutput>(output); },
+        showMessage, options);
+}
+
+std::size_t ExtractAllDocuments(const std::string& sourcePath, const WrittenFn& written,
+                                const ExtractOptions& options) {
+    return ExtractToFiles(sourcePath, written, options, Scope::All);
+}
+
+std::vector<DocumentInfo> ListDocuments(const std::string& sourcePath,
+                                        const ExtractOptions& options) {
     return OutOfMemoryAsFailure([&] {
         TFilePermissions permissions;
-        const auto source = OpenSource(sourcePath, permissions);
+        const auto source = OpenSource(sourcePath, permissions, options);
         std::vector<DocumentInfo> list = ListDocuments(*source);
         if (list.empty()) throw NoDocument(sourcePath);
         return list;

@@ -4,7 +4,9 @@
 #include <random>
 #include <thread>
 
+#include "extract/extract.h"
 #include "extract/output_name.h"
+#include "extract/sender_name.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/path.h"
@@ -70,6 +72,40 @@ std::unique_ptr<TFileStream> CreateStampedFile(const std::string& sourcePath,
             if (attempt == kStampedNameAttempts) throw;
         }
         clock = NextReading(clock);
+    }
+}
+
+std::string StampBase(const std::string& sourcePath, const std::string& directory) {
+    if (directory.empty()) return sourcePath;
+    const std::string name = sourcePath == kStandardStream
+                                 ? std::string("stdin")
+                                 : sourcePath.substr(sourcePath.find_last_of(kPathDelimiters) + 1);
+    return OutputDirectory(sourcePath, directory) + name;
+}
+
+std::string OutputDirectory(const std::string& sourcePath, const std::string& directory) {
+    if (directory.empty())
+        return sourcePath.substr(0, sourcePath.find_last_of(kPathDelimiters) + 1);
+    if (kPathDelimiters.find(directory.back()) != std::string_view::npos) return directory;
+    return directory + kPathDelimiters.front();
+}
+
+std::unique_ptr<TFileStream> NamedFiles::Create(const std::string& safeName,
+                                                TFilePermissions permissions) {
+    constexpr std::size_t kRemembered = 4096;
+    if (last_.size() >= kRemembered) last_.clear();
+    const auto remembered = last_.find(safeName);
+    unsigned number = remembered == last_.end() ? 1 : remembered->second + 1;
+    for (unsigned attempt = 0;; ++attempt, ++number) {
+        try {
+            const std::string name = number == 1 ? safeName : NumberedName(safeName, number);
+            auto file = std::make_unique<TFileStream>(directory_ + name,
+                                                      TFileStream::Mode::CreateNew, permissions);
+            last_[safeName] = number;
+            return file;
+        } catch (const EFileExists&) {
+            if (attempt == kNumberedNameAttempts) throw;
+        }
     }
 }
 

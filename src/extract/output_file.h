@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/signals.h"
 #include "platform/stream.h"
@@ -20,6 +21,34 @@ inline constexpr int kStampedNameAttempts = 100;
 // was taken).
 std::unique_ptr<TFileStream> CreateStampedFile(const std::string& sourcePath,
                                                TFilePermissions permissions);
+
+// The path that the time-stamped names of `sourcePath`'s outputs follow: the source itself, or
+// with `directory` given, a file of the same name in it ("stdin" for standard input).
+std::string StampBase(const std::string& sourcePath, const std::string& directory);
+
+// The directory in which `sourcePath`'s outputs go, as a prefix to their names ("" or ending in
+// a delimiter): `directory` when given, else the source's own.
+std::string OutputDirectory(const std::string& sourcePath, const std::string& directory);
+
+// How many numbered names a file of a given name is tried with, after the numbers remembered.
+inline constexpr unsigned kNumberedNameAttempts = 10000;
+
+// New files under names of their own in one directory; a name that is taken (by anything) gets
+// " (2)", " (3)", ... before its ".pdf". Invariant: last_ holds, for names used in this run, the
+// last number taken, so that many documents of one name take no more tries than one; it
+// forgets them all when it grows past a bound (which costs only tries).
+class NamedFiles {
+  public:
+    explicit NamedFiles(std::string directory) : directory_(std::move(directory)) {}
+
+    // A new file named `safeName` (see SafeFileName) or a numbered name. Raises EFCreateError
+    // (EFileExists when kNumberedNameAttempts numbered names were taken too).
+    std::unique_ptr<TFileStream> Create(const std::string& safeName, TFilePermissions permissions);
+
+  private:
+    std::string directory_;
+    std::unordered_map<std::string, unsigned> last_;
+};
 
 // One output being written: a file the run made, or a stream written straight (a device, a
 // FIFO, a terminal, standard output). Invariant: until Commit, the file the run made is the only

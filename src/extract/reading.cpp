@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EncdDecd/group.h"
+#include "extract/sender_name.h"
 #include "extract/sizes.h"
 
 namespace b64pdf {
@@ -94,9 +95,12 @@ bool NearSpelling(const std::uint8_t* text, std::size_t n, std::size_t e) {
 
 }  // namespace
 
-Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places)
+Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places,
+                 const RecentText* recent)
     : mode_(mode),
+      target_(target),
       scope_(scope),
+      recent_(recent),
       finder_(*this, scope == Scope::All),
       writer_(target),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
@@ -114,7 +118,7 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
     if (mode_.stretches &&
         std::none_of(text, text + whole, [](std::uint8_t c) { return c <= ' '; })) {
         std::memcpy(first_ + firstCount_, text, whole);
-        for (std::size_t k = 0; k < whole && places_; ++k)
+        for (std::size_t k = 0; k < whole && (places_ || recent_); ++k)
             firstRaw_[firstCount_ + k] = raw + static_cast<std::int64_t>(k);
         firstCount_ += whole;
         if (whole == n || firstCount_ == kFirst) return whole;
@@ -199,9 +203,26 @@ bool Reading::Break(std::int64_t) {
     return !Enough();
 }
 
+// The safe file name that the text before the document whose header is at `header` gives it.
+// Only a document whose Base64 text begins its stretch has such a text: before another one
+// stands the document it follows.
+std::string Reading::NameBefore(std::uint64_t header) const {
+    const unsigned s = *groupings_.Chosen();
+    // The header's group: its first character's place among the stretch's characters.
+    const std::uint64_t character = s + (groupings_.ChosenHeader() + header) / 3 * 4;
+    if (character >= firstCount_) return "";
+    return SafeFileName(SenderName(recent_->Before(firstRaw_[character])));
+}
+
 void Reading::Begin(std::uint64_t header) {
+    std::string name;
+    if (recent_) {
+        name = NameBefore(header);
+        target_.Named(name);
+    }
     if (places_) {
-        if (found_.size() == begun_) found_.push_back({0, 0});
+        if (found_.size() == begun_) found_.push_back({});
+        found_.back().name = std::move(name);
         ++begun_;
         // The finder counts from the chosen grouping's header; its places count from the
         // stretch's start.

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "extract/document_finder.h"
 #include "extract/document_writer.h"
 #include "extract/group_places.h"
 #include "extract/groupings.h"
+#include "extract/recent_text.h"
 #include "extract/text_reader.h"
 #include "platform/memory.h"
 
@@ -26,16 +28,20 @@ struct ReadMode {
 
 enum class Scope { First, All };
 
-// A document found: its size, and where its Base64 text begins in the text read.
+// A document found: its size, where its Base64 text begins in the text read, and the file name
+// that the text before it gives (made safe; empty when none).
 struct DocumentInfo {
-    std::uint64_t size;
-    std::int64_t offset;
+    std::uint64_t size = 0;
+    std::int64_t offset = 0;
+    std::string name;
 };
 
 class Reading final : TextSink, DocumentEvents {
   public:
-    // `places`: note where each document's text begins (for a listing).
-    Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places);
+    // `places`: note where each document's text begins (for a listing). `recent`, when given,
+    // holds the text read last, in which each document's name is looked for.
+    Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places,
+            const RecentText* recent = nullptr);
 
     ReadMode Mode() const { return mode_; }
     // The next chunk of the text (in this reading's alphabet), at offset `raw`. Returns false once
@@ -70,13 +76,16 @@ class Reading final : TextSink, DocumentEvents {
     void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
+    std::string NameBefore(std::uint64_t header) const;
 
     ReadMode mode_;
+    DocumentTarget& target_;
     Scope scope_;
+    const RecentText* recent_;
     bool stopped_ = false;
     TextReader reader_;
     bool inStretch_ = false;
-    // The first Base64 characters of a stretch wait here, with their source offsets, before its
+    // The first Base64 characters of a stretch wait here, with their text offsets, before its
     // groupings decode: most stretches of text that is no Base64 (words, numbers, names) end
     // before they fill it, and then a look at the characters tells whether any grouping could
     // show a header.

@@ -14,6 +14,7 @@ inline constexpr std::size_t kHeadHold = 97;
 inline constexpr std::size_t kTailHold = 43;
 inline constexpr std::size_t kBatch = 23;
 inline constexpr std::size_t kBatchPiece = 7;
+inline constexpr std::size_t kNameWindow = 53;
 #else
 // How much of the source one read takes. The chunk and its decoded bytes stay in a core's L2
 // cache between the read and the decoding: with 1 MiB the decoding ran at less than half the
@@ -35,6 +36,9 @@ inline constexpr std::size_t kTailHold = 4 << 20;
 // kBatch bytes; pieces of kBatchPiece bytes and more are decoded as they come.
 inline constexpr std::size_t kBatch = 16 << 10;
 inline constexpr std::size_t kBatchPiece = 1 << 10;
+// A document's file name is looked for in this much of the text before its Base64 text: a mail
+// part's headers, the keys of a JSON object before its data, an XML start tag.
+inline constexpr std::size_t kNameWindow = 4 << 10;
 #endif
 
 }  // namespace b64pdf
