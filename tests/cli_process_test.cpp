@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <tuple>
@@ -56,11 +57,12 @@ class Cli {
         int in = -1, out = -1;
         int ignored = 0;
         rlim_t fileSizeLimit = RLIM_INFINITY;
+        bool errTerminal = false;  // standard error a pseudo-terminal, not a pipe
     };
     Cli(const std::vector<std::string>& args, Setup setup) {
-        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
-        const bool piped = pipe(err) == 0 && (setup.in >= 0 || pipe(in) == 0) &&
-                           (setup.out != -1 || pipe(out) == 0);
+        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+        const bool piped = (setup.errTerminal ? OpenTerminal(err) : pipe(err) == 0) &&
+                           (setup.in >= 0 || pipe(in) == 0) && (setup.out != -1 || pipe(out) == 0);
         EXPECT_TRUE(piped);
         pid_ = fork();
         if (pid_ == 0) {
@@ -126,6 +128,14 @@ class Cli {
     const std::string& Err() const { return said_; }
 
   private:
+    // A pseudo-terminal: its controlling side in ends[0], the terminal's in ends[1].
+    static bool OpenTerminal(int ends[2]) {
+        ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+        if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return false;
+        ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+        return ends[1] >= 0;
+    }
+
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1, err_ = -1;
     std::thread reader_;
@@ -254,6 +264,73 @@ TEST_F(CliProcess, StandardInputAndFifosAreSources) {
         fs::remove(output);
     }
     EXPECT_TRUE(Pdfs().empty());
+}
+
+// With -d, standard input and a FIFO have a place for their documents: named after "stdin" and
+// the FIFO.
+TEST_F(CliProcess, AnOutputDirectoryTakesStandardInputAndFifos) {
+    const std::string mail = EncodedMail(document_);
+    fs::create_directory(dir_ / "out");
+    FifoEnd writer(dir_ / "mail.fifo", true, mail);
+    Cli cli({"-d", Utf8(dir_ / "out"), "-", Utf8(dir_ / "mail.fifo")}, {});
+    cli.Feed(mail);
+    EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+    writer.Finish();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+        names.push_back(entry.path().filename());
+        EXPECT_EQ(test::ReadFile(entry.path()), document_);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind("mail_", 0), 0u) << names[0];
+    EXPECT_EQ(names[1].rfind("stdin_", 0), 0u) << names[1];
+}
+
+// The progress line: drawn on a terminal once the run has gone on for a second, cleared at the
+// end; never into a pipe, and not with -q. The source comes in two halves, a second and more
+// apart.
+TEST_F(CliProcess, ProgressIsDrawnOnlyOnATerminal) {
+    const std::string mail = EncodedMail(document_);
+    const struct {
+        const char* what;
+        bool terminal;
+        std::vector<std::string> options;
+        bool drawn;
+    } cases[] = {
+        {"terminal", true, {}, true},
+        {"terminal, -q", true, {"-q"}, false},
+        {"pipe", false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path output = dir_ / "progress.pdf";
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", Utf8(output), "-"});
+        Cli::Setup setup;
+        setup.errTerminal = c.terminal;
+        Cli cli(args, setup);
+        cli.Feed(std::string_view(mail).substr(0, mail.size() / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        cli.Feed(std::string_view(mail).substr(mail.size() / 2));
+        EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
+        EXPECT_EQ(test::ReadFile(output), document_);
+        if (!c.drawn) {
+            EXPECT_EQ(cli.Err(), "");
+            continue;
+        }
+        // "\r<line>" drawn, then blanked out: "\r", blanks, "\r".
+        const std::string& err = cli.Err();
+        EXPECT_EQ(err.rfind("\rstandard input: ", 0), 0u) << err;
+        EXPECT_NE(err.find(" KiB, 0 documents, "), std::string::npos) << err;
+        EXPECT_NE(err.find("/s"), std::string::npos) << err;
+        const std::size_t last = err.rfind('\r', err.size() - 2);
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(err.back(), '\r');
+        EXPECT_EQ(err.substr(last + 1, err.size() - last - 2),
+                  std::string(err.size() - last - 2, ' '));
+        fs::remove(output);
+    }
 }
 
 // Standard input, /dev/stdin, a FIFO or "-" after another FILE have no directory to write beside:

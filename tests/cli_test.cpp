@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "platform/path.h"
+#include "support/cli_run.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {
@@ -17,21 +18,8 @@ using test::Bytes;
 using test::TempDir;
 using test::Utf8;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunCli(const std::vector<std::string>& args) {
-    std::ostringstream err;
-    TMemoryStream out;
-    cli::Io io{out, err};
-    Result r;
-    r.status = cli::Run(args, io);
-    r.out.assign(out.Memory(), out.Memory() + out.DataSize());
-    r.err = err.str();
-    return r;
-}
+using Result = test::CliResult;
+using test::RunCli;
 
 // The first two lines that a run printed.
 std::pair<std::string, std::string> TwoLines(const std::string& printed) {
@@ -108,7 +96,10 @@ TEST(Cli, GoesOnAfterAFailureAndExitsWithOne) {
     EXPECT_EQ(r.err.rfind("b64pdf-cli: Cannot open file \"" + ExpandFileName(missing) + "\". ", 0),
               0u)
         << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - 2), ".\n");
+    // Several FILEs with a failure among them: the run ends by counting what came of each.
+    const std::string summary = "b64pdf-cli: 1 file gave documents, 0 had none, 1 failed\n";
+    ASSERT_GT(r.err.size(), summary.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - summary.size() - 2), ".\n" + summary);
     EXPECT_NE(r.out.find(Utf8(dir.Path())), std::string::npos);
 }
 
@@ -140,9 +131,10 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     TempDir dir;
     test::WriteFile(dir / "a", test::EncodeBase64(test::MakeDocument(100, 8)));
     const std::string a = Utf8(dir / "a");
+    const std::string missing = Utf8(dir / "missing");
     const struct {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{}, "no FILE given"},
         {{"--bogus", a}, "unknown option '--bogus'"},
@@ -153,12 +145,21 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         {{"--all", "-o", "out.pdf", a}, "--all does not go with -o"},
         {{"--list", "-o", "out.pdf", a}, "--list does not go with -o"},
         {{"-0", "--list", a}, "--null does not go with --list"},
-        {{"-"}, "standard input (\"-\") goes only as the one FILE with -o PATH"},
-        {{a, "-"}, "standard input (\"-\") goes only as the one FILE with -o PATH"},
-        {{"--list", "-"}, "standard input (\"-\") goes only as the one FILE with -o PATH"},
+        {{"-d"}, "option '-d' needs a DIR"},
+        {{"-d", "", a}, "-d needs a DIR"},
+        {{"-d", missing, a}, "\"" + missing + "\" is no directory: -d takes one that exists"},
+        {{"-d", a, a}, "\"" + a + "\" is no directory: -d takes one that exists"},
+        {{"-d", Utf8(dir.Path()), "-o", "out.pdf", a}, "-d does not go with -o"},
+        {{"-n", "-o", "out.pdf", a}, "-n does not go with -o"},
+        {{"-l", "-d", Utf8(dir.Path()), a}, "-d does not go with --list"},
+        {{"-d", Utf8(dir.Path()), "-", "-"}, "standard input (\"-\") goes only once"},
+        {{"-"}, "standard input (\"-\") goes only with -o PATH or -d DIR"},
+        {{a, "-"}, "standard input (\"-\") goes only with -o PATH or -d DIR"},
+        {{"--list", "-"}, "standard input (\"-\") goes only with -o PATH or -d DIR"},
 #ifndef _WIN32
         {{"/dev/null"},
-         "\"/dev/null\" is no regular file, with no directory to write beside: it needs -o PATH"},
+         "\"/dev/null\" is no regular file, with no directory to write beside: it needs -o PATH "
+         "or -d DIR"},
 #endif
     };
     for (const auto& c : cases) {
@@ -183,8 +184,8 @@ TEST(Cli, AllAndList) {
     Result r = RunCli({"--list", Utf8(dir / "two.eml")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1 " + std::to_string(a.size()) + " " + std::to_string(text.find(encA)) +
-                         "\n2 " + std::to_string(b.size()) + " " + std::to_string(text.find(encB)) +
-                         "\n");
+                         " -\n2 " + std::to_string(b.size()) + " " +
+                         std::to_string(text.find(encB)) + " -\n");
     EXPECT_EQ(dir.Files().size(), 1u);
 
     r = RunCli({"-a", Utf8(dir / "two.eml")});
@@ -213,9 +214,10 @@ TEST(Cli, ListingSeveralFilesNamesEach) {
     const std::string pathA = Utf8(dir / "a.b64"), none = Utf8(dir / "none.txt");
     const Result r = RunCli({"--list", pathA, none, pathA});
     EXPECT_EQ(r.status, 1);
-    const std::string line = pathA + ": 1 " + std::to_string(a.size()) + " 0\n";
+    const std::string line = pathA + ": 1 " + std::to_string(a.size()) + " 0 -\n";
     EXPECT_EQ(r.out, line + none + ": none\n" + line);
-    EXPECT_EQ(r.err, "b64pdf-cli: No PDF document found in \"" + ExpandFileName(none) + "\"\n");
+    EXPECT_EQ(r.err, "b64pdf-cli: No PDF document found in \"" + ExpandFileName(none) +
+                         "\"\nb64pdf-cli: 2 files gave documents, 1 had none, 0 failed\n");
 }
 
 // An output that checks, at each path printed, that the file is whole and that the next one of

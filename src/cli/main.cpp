@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "platform/signals.h"
 #include "platform/stream.h"
+#include "platform/terminal.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +25,6 @@ int main(int argc, char** argv) {
     b64pdf::RemoveUnfinishedOutputOnSignals();
     b64pdf::MakeWriteSignalsFailures();
     const auto out = b64pdf::StandardOutputStream();
-    b64pdf::cli::Io io{*out, std::cerr};
+    b64pdf::cli::Io io{*out, std::cerr, b64pdf::StandardErrorIsTerminal()};
     return b64pdf::cli::Run(args, io);
 }

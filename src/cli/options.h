@@ -12,6 +12,7 @@ namespace b64pdf::cli {
 struct Io {
     TStream& out;       // standard output: the paths written, one a line, or the document of "-o -"
     std::ostream& err;  // failures and usage
+    bool errIsTerminal = false;  // err shows on a terminal: a long run draws its progress there
 };
 
 // Runs the command line `args` (without the program's name). Exit status: 0 when every file gave

@@ -142,8 +142,10 @@ def main():
         rows = [line.split() for line in r.stdout.decode().splitlines()]
         offsets = [three.index(b"JVBERi0", three.index(b'filename="%s"' % n))
                    for n in (b"a.pdf", b"b.pdf", b"c.pdf")]
-        check(r.returncode == 0 and rows == [[str(i + 1), str(len(d)), str(o)] for i, (d, o)
-                                             in enumerate(zip((faq, data, lang), offsets))],
+        check(r.returncode == 0 and rows == [[str(i + 1), str(len(d)), str(o), n.decode()]
+                                             for i, (d, o, n) in enumerate(
+                                                 zip((faq, data, lang), offsets,
+                                                     (b"a.pdf", b"b.pdf", b"c.pdf")))],
               "--list on three PDFs", repr(rows))
         r = run(work, "none.txt", b"no document here", "--list")
         check(r.returncode == 1 and r.stdout == b"", "--list without a document",

@@ -1,0 +1,259 @@
+// Many files at a time: an output directory, the sender's file names, the summary of a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "support/cli_run.h"
+#include "support/fixtures.h"
+
+namespace b64pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::RunCli;
+using test::TempDir;
+using test::Utf8;
+
+// A mail part with the given headers (each ended by CR LF) that holds `document`.
+std::string Part(const std::string& headers, const Bytes& document) {
+    return "--b\r\n" + headers + "Content-Transfer-Encoding: base64\r\n\r\n" +
+           test::WrapLines(test::EncodeBase64(document), 76, "\r\n");
+}
+
+// A saved mail: a text part, then `parts`.
+std::string Mail(const std::vector<std::string>& parts) {
+    std::string mail =
+        "From: office@example.org\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain; name=\"notes.txt\"\r\n\r\nThe scans.\r\n";
+    for (const auto& part : parts) mail += part + "\r\n";
+    return mail + "--b--\r\n";
+}
+
+std::string Attachment(const std::string& disposition, const Bytes& document) {
+    return Part(
+        "Content-Type: application/pdf\r\nContent-Disposition: attachment; " + disposition + "\r\n",
+        document);
+}
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the file system of `dir` takes names that differ only in case for one.
+bool IgnoresCase(const fs::path& dir) {
+    test::WriteFile(dir / "case-probe", std::string("x"));
+    const bool ignores = fs::exists(dir / "CASE-PROBE");
+    fs::remove(dir / "case-probe");
+    return ignores;
+}
+
+// Whether `name` is STEM_hh_nn_ss_zzz_.pdf, or with a serial number before ".pdf".
+bool IsStamped(const std::string& name, const std::string& stem = "") {
+    constexpr std::string_view kShape = "_00_00_00_000_";
+    if (name.size() < kShape.size() + 4 || name.compare(name.size() - 4, 4, ".pdf") != 0)
+        return false;
+    std::size_t end = name.size() - 4;
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])) != 0) --end;
+    if (end < kShape.size() || name[end - 1] != '_') return false;
+    const std::size_t start = end - kShape.size();
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(name[start + i])) != 0;
+        if (kShape[i] == '_' ? name[start + i] != '_' : !digit) return false;
+    }
+    return stem.empty() || name.substr(0, start) == stem;
+}
+
+// Each kind of source names its document in its own way; the output takes that name.
+TEST(KeepNames, EachKindOfSourceGivesItsName) {
+    const Bytes doc = test::MakeDocument(2000, 1);
+    const std::string b64 = test::EncodeBase64(doc);
+    const struct {
+        const char* what;
+        std::string source;
+        std::string name;  // "" for the time-stamped name
+    } cases[] = {
+        {"quoted filename", Mail({Attachment("filename=\"Invoice 2026-12.pdf\"", doc)}),
+         "Invoice 2026-12.pdf"},
+        {"token filename", Mail({Attachment("filename=report.pdf", doc)}), "report.pdf"},
+        {"RFC 2231 with a charset",
+         Mail({Attachment("filename*=UTF-8''Rechnung%20M%C3%A4rz.pdf", doc)}),
+         "Rechnung M\xC3\xA4rz.pdf"},
+        {"RFC 2231 continuations",
+         Mail({Attachment("\r\n filename*0*=UTF-8''%C3%A9t;\r\n filename*1*=%C3%A9.pdf", doc)}),
+         "\xC3\xA9t\xC3\xA9.pdf"},
+        {"RFC 2047 encoded word", Mail({Attachment("filename=\"=?UTF-8?B?w6l0w6kucGRm?=\"", doc)}),
+         "\xC3\xA9t\xC3\xA9.pdf"},
+        {"Content-Type name only",
+         Mail({Part("Content-Type: application/pdf; name=\"scan.pdf\"\r\n", doc)}), "scan.pdf"},
+        {"filename before name",
+         Mail({Part("Content-Type: application/pdf; name=\"type.pdf\"\r\n"
+                    "Content-Disposition: attachment; filename=\"disposition.pdf\"\r\n",
+                    doc)}),
+         "disposition.pdf"},
+        {"a part without a name, after a named text part", Mail({Part("", doc)}), ""},
+        {"JSON fileName", "{\"fileName\":\"a.pdf\",\"size\":12,\"data\":\"" + b64 + "\"}", "a.pdf"},
+        {"JSON filename", "{\"id\":7,\"filename\":\"b.pdf\",\"content\":\"" + b64 + "\"}", "b.pdf"},
+        {"JSON name with escapes", "{\"name\":\"caf\\u00e9\\/x.pdf\",\"data\":\"" + b64 + "\"}",
+         "x.pdf"},
+        {"JSON name of an earlier object",
+         "[{\"name\":\"other.pdf\",\"data\":\"\"},{\"data\":\"" + b64 + "\"}]", ""},
+        {"XML filename attribute",
+         "<doc><file filename=\"x &amp; y.pdf\" type=\"pdf\">" + b64 + "</file></doc>",
+         "x & y.pdf"},
+        {"plain Base64", b64, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir / "out");
+        test::WriteFile(dir / "source.txt", c.source);
+        const auto r = RunCli({"-n", "-d", Utf8(dir / "out"), Utf8(dir / "source.txt")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto names = Names(dir / "out");
+        ASSERT_EQ(names.size(), 1u);
+        if (c.name.empty())
+            EXPECT_TRUE(IsStamped(names[0])) << names[0];
+        else
+            EXPECT_EQ(names[0], c.name);
+        EXPECT_EQ(test::ReadFile(dir / "out" / names[0]), doc);
+        EXPECT_EQ(r.out, Utf8(dir / "out" / names[0]) + "\n");
+    }
+}
+
+// Names meant to reach outside the directory, to name a device, or to disguise themselves: the
+// file lands in the directory under a safe name, and nothing else is made anywhere.
+TEST(KeepNames, HostileNamesAreMadeSafe) {
+    const Bytes doc = test::MakeDocument(500, 2);
+    const std::string b64 = test::EncodeBase64(doc);
+    const auto json = [&](const std::string& name) {
+        return "{\"fileName\":\"" + name + "\",\"data\":\"" + b64 + "\"}";
+    };
+    const auto mime = [&](const std::string& name) {
+        return Mail({Attachment("filename=\"" + name + "\"", doc)});
+    };
+    const std::string longName(1000, 'a');
+    std::string longWide;
+    for (int i = 0; i < 500; ++i) longWide += "\xC3\xA9";
+    const struct {
+        std::string source;
+        std::string name;  // "" for the time-stamped name
+    } cases[] = {
+        {mime("../../etc/passwd"), "passwd.pdf"},
+        {mime("/etc/cron.d/x.pdf"), "x.pdf"},
+        {json("C:\\\\Windows\\\\x.pdf"), "x.pdf"},
+        {json("..\\\\..\\\\boot.ini"), "boot.ini.pdf"},
+        {mime("CON.pdf"), "_CON.pdf"},
+        {mime("nul"), "_nul.pdf"},
+        {json("com1.txt"), "_com1.txt.pdf"},
+        {mime("=?UTF-8?Q?a=0D=0Ab.pdf?="), "ab.pdf"},
+        {json("\\u001b[31mred\\u001b[0m.pdf"), "[31mred[0m.pdf"},
+        {json("what?<is>|this*.pdf"), "what__is__this_.pdf"},
+        {mime(".hidden.pdf"), "hidden.pdf"},
+        {mime("-rf.pdf"), "rf.pdf"},
+        {mime(longName), std::string(196, 'a') + ".pdf"},
+        {json(longWide), longWide.substr(0, 196) + ".pdf"},
+        {mime(""), ""},
+        {mime("..."), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir / "a");
+        fs::create_directory(dir / "a" / "out");
+        test::WriteFile(dir / "a" / "source.txt", c.source);
+        const auto r = RunCli({"--keep-names", "--output-dir=" + Utf8(dir / "a" / "out"),
+                               Utf8(dir / "a" / "source.txt")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto names = Names(dir / "a" / "out");
+        ASSERT_EQ(names.size(), 1u);
+        if (c.name.empty())
+            EXPECT_TRUE(IsStamped(names[0])) << names[0];
+        else
+            EXPECT_EQ(names[0], c.name);
+        EXPECT_LE(names[0].size(), 200u);
+        EXPECT_EQ(test::ReadFile(dir / "a" / "out" / names[0]), doc);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a"});
+        EXPECT_EQ(Names(dir / "a"), (std::vector<std::string>{"out", "source.txt"}));
+    }
+}
+
+// A name that is taken, by a file of the user's or by an earlier document of the run, gets a
+// number; nothing is replaced.
+TEST(KeepNames, TakenNamesGetANumber) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    test::WriteFile(dir / "out" / "report.pdf", std::string("mine"));
+    const Bytes a = test::MakeDocument(300, 3), b = test::MakeDocument(400, 4),
+                c = test::MakeDocument(500, 5), d = test::MakeDocument(600, 6);
+    test::WriteFile(
+        dir / "mail.eml",
+        Mail({Attachment("filename=report.pdf", a), Attachment("filename=report.pdf", b),
+              Attachment("filename=Case.pdf", c), Attachment("filename=case.pdf", d)}));
+    test::WriteFile(dir / "again.eml", Mail({Attachment("filename=report.pdf", a)}));
+    const std::string out = Utf8(dir / "out");
+    const auto r = RunCli({"-a", "-n", "-d", out, Utf8(dir / "mail.eml"), Utf8(dir / "again.eml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "out" / "report.pdf"), test::ToBytes("mine"));
+    EXPECT_EQ(test::ReadFile(dir / "out" / "report (2).pdf"), a);
+    EXPECT_EQ(test::ReadFile(dir / "out" / "report (3).pdf"), b);
+    EXPECT_EQ(test::ReadFile(dir / "out" / "report (4).pdf"), a);
+    EXPECT_EQ(test::ReadFile(dir / "out" / "Case.pdf"), c);
+    // Names that differ only in case are one name where the file system says so.
+    const std::string second = IgnoresCase(dir.Path()) ? "case (2).pdf" : "case.pdf";
+    EXPECT_EQ(test::ReadFile(dir / "out" / second), d);
+    EXPECT_EQ(Names(dir / "out").size(), 6u);
+    // Each path printed as its file is complete, in the order of the sources.
+    const auto p = [&](const std::string& name) { return Utf8(dir / "out" / name) + "\n"; };
+    EXPECT_EQ(r.out, p("report (2).pdf") + p("report (3).pdf") + p("Case.pdf") + p(second) +
+                         p("report (4).pdf"));
+}
+
+// -d takes the outputs of every FILE, every document of each with --all, under the names they
+// would have beside their sources; the sources' directories stay as they were.
+TEST(OutputDirectory, TakesTheDocumentsOfEveryFile) {
+    TempDir dir;
+    fs::create_directory(dir / "in");
+    fs::create_directory(dir / "out");
+    const Bytes a = test::MakeDocument(300, 7), b = test::MakeDocument(700, 8),
+                c = test::MakeDocument(900, 9);
+    test::WriteFile(dir / "in" / "one.eml", Mail({Part("", a), Part("", b)}));
+    test::WriteFile(dir / "in" / "two.json", "{\"data\":\"" + test::EncodeBase64(c) + "\"}");
+    const auto r = RunCli({"--all", "-d", Utf8(dir / "out"), Utf8(dir / "in" / "one.eml"),
+                           Utf8(dir / "in" / "two.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(dir / "in"), (std::vector<std::string>{"one.eml", "two.json"}));
+    const auto names = Names(dir / "out");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(IsStamped(names[0], "one")) << names[0];
+    EXPECT_EQ(names[1], names[0].substr(0, names[0].size() - 4) + "2.pdf");
+    EXPECT_TRUE(IsStamped(names[2], "two")) << names[2];
+    EXPECT_EQ(test::ReadFile(dir / "out" / names[0]), a);
+    EXPECT_EQ(test::ReadFile(dir / "out" / names[1]), b);
+    EXPECT_EQ(test::ReadFile(dir / "out" / names[2]), c);
+}
+
+// --list shows the name that --keep-names would give, or "-".
+TEST(KeepNames, ListShowsTheNameFound) {
+    TempDir dir;
+    const Bytes a = test::MakeDocument(300, 10), b = test::MakeDocument(400, 11);
+    const std::string mail = Mail({Attachment("filename=\"../Q4 report.pdf\"", a), Part("", b)});
+    test::WriteFile(dir / "mail.eml", mail);
+    const auto r = RunCli({"--list", Utf8(dir / "mail.eml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string encA = test::EncodeBase64(a).substr(0, 76),
+                      encB = test::EncodeBase64(b).substr(0, 76);
+    EXPECT_EQ(r.out, "1 " + std::to_string(a.size()) + " " + std::to_string(mail.find(encA)) +
+                         " Q4 report.pdf\n2 " + std::to_string(b.size()) + " " +
+                         std::to_string(mail.find(encB)) + " -\n");
+}
+
+}  // namespace
+}  // namespace b64pdf
