@@ -1,40 +1,42 @@
 #!/usr/bin/env bash
 # The benchmark of --all: a mailbox of about 1 GiB holding 1,000 mails with one PDF each, every
-# document written beside it by `b64pdf-cli --all`, against `cat` of the mailbox, in one run.
+# document written beside it by `b64pdf-cli --all`, against `cat` of the mailbox, in one run; then
+# the same into a directory under the senders' names (`--all -n -d`), with the progress line on a
+# terminal and without it (`-q`), against plain --all.
 #   bench/mailbox.sh [-r RUNS] [-d SCRATCH]   (default 3 runs, ${TMPDIR:-/tmp}/b64pdf-bench)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-runs=3
-scratch="${TMPDIR:-/tmp}/b64pdf-bench"
-while getopts "r:d:" opt; do
-  case $opt in
-    r) runs=$OPTARG ;;
-    d) scratch=$OPTARG ;;
-    *) sed -n '2,4p' "$0" >&2; exit 2 ;;
-  esac
-done
-scripts/deps.sh native bench
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j2 --target b64pdf-cli >/dev/null
-cli="$PWD/build/linux/src/b64pdf-cli"
+usage=2,6
+source "$(dirname "$0")/common.sh"
 mkdir -p "$scratch/mailbox"
 src="$scratch/mailbox.mbox"
 [ -s "$src" ] || { python3 bench/make_mailbox.py 1000 1024 "$src.new" && mv "$src.new" "$src"; }
 cat "$src" >/dev/null
 
-# seconds and peak KiB of one run of "$@", its standard output discarded
-measure() {
-  /usr/bin/time -f "%e %M" -o "$scratch/time.txt" "$@" >/dev/null
-  cat "$scratch/time.txt"
-}
 echo "mailbox: $(stat -c %s "$src") bytes, $(grep -c '^From ' "$src") mails; commit $(git rev-parse --short HEAD)"
+# The command line "$@" to run on a terminal of its own (script(1)), so that it draws progress.
+on_terminal() {
+  printf '%q ' "$@"
+}
+out="$scratch/mailbox-out"
 for ((round = 0; round < runs; round++)); do
-  rm -f "$scratch"/mailbox_*.pdf
+  rm -rf "$scratch"/mailbox_*.pdf "$out"
   sync
   read -r all allKib < <(measure "$cli" --all "$src")
   files=$(ls "$scratch" | grep -c '^mailbox_.*\.pdf$')
   read -r cat _ < <(measure cat "$src")
-  awk -v a="$all" -v c="$cat" -v k="$allKib" -v f="$files" 'BEGIN {
-    printf "--all: %.3f s (%d files, peak %.1f MiB)   cat: %.3f s   ratio %.2f\n", a, f, k / 1024, c, a / c }'
+  rm -f "$scratch"/mailbox_*.pdf
+  mkdir -p "$out"
+  sync
+  read -r named namedKib < <(measure "$cli" --all -n -q -d "$out" "$src")
+  namedFiles=$(ls "$out" | grep -c '\.pdf$')
+  rm -rf "$out" && mkdir -p "$out" && sync
+  read -r drawn _ < <(measure script -qec "$(on_terminal "$cli" --all -n -d "$out" "$src")" /dev/null)
+  rm -rf "$out" && mkdir -p "$out" && sync
+  read -r quiet _ < <(measure script -qec "$(on_terminal "$cli" --all -n -q -d "$out" "$src")" /dev/null)
+  awk -v a="$all" -v c="$cat" -v k="$allKib" -v f="$files" -v n="$named" -v nk="$namedKib" \
+      -v nf="$namedFiles" -v d="$drawn" -v q="$quiet" 'BEGIN {
+    printf "--all: %.3f s (%d files, peak %.1f MiB)   cat: %.3f s   ratio %.2f\n", a, f, k / 1024, c, a / c
+    printf "--all -n -d: %.3f s (%d files, peak %.1f MiB)   ratio to --all %.2f\n", n, nf, nk / 1024, n / a
+    printf "on a terminal: progress %.3f s   -q %.3f s   ratio %.2f\n", d, q, d / q }'
 done
-rm -f "$scratch"/mailbox_*.pdf "$scratch/time.txt"
+rm -rf "$scratch"/mailbox_*.pdf "$out" "$scratch/time.txt"

@@ -15,7 +15,7 @@ declare -A groups=(
   [windows]="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine64 xvfb xauth fonts-wine imagemagick"
   [package]="dpkg-dev unzip man-db groff-base"
   [fuzz]="clang libclang-rt-14-dev llvm-14"
-  [bench]="libbenchmark-dev time coreutils strace"
+  [bench]="libbenchmark-dev time coreutils strace bsdutils"
 )
 
 sudo=""
