@@ -9,11 +9,14 @@ import base64
 import email.mime.application
 import email.mime.multipart
 import email.mime.text
+import email.policy
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 CLI = sys.argv[1]
 MANUALS = "/usr/share/R/doc/manual"
@@ -68,6 +71,54 @@ def extract(work, name, content, expected):
     with open(out, "rb") as f:
         got = f.read()
     check(got == expected, name, "%d bytes, expected %d" % (len(got), len(expected)))
+
+
+def kept_names(work, faq, data, lang):
+    """-n: the names that real writers put before the data, and the files they give."""
+    def named(what, content, expected, *options):
+        out = os.path.join(work, "named")
+        if os.path.isdir(out):
+            for f in os.listdir(out):
+                os.remove(os.path.join(out, f))
+        else:
+            os.mkdir(out)
+        r = run(work, "source", content, "-n", "-d", out, *options)
+        got = {}
+        for f in os.listdir(out):
+            with open(os.path.join(out, f), "rb") as g:
+                got[f] = g.read()
+        check(r.returncode == 0 and got == expected, what,
+              "exit %d, %r" % (r.returncode, sorted(got)))
+
+    # Python's email package: RFC 2231 for a name that is not ASCII, continuations for a long one.
+    def policy_mail(attachments):
+        m = email.mime.multipart.MIMEMultipart(policy=email.policy.default)
+        m.attach(email.mime.text.MIMEText("Scans.", policy=email.policy.default))
+        for name, content in attachments:
+            part = email.mime.application.MIMEApplication(content, "pdf",
+                                                          policy=email.policy.default)
+            part.add_header("Content-Disposition", "attachment", filename=name)
+            m.attach(part)
+        return m.as_bytes()
+    long_name = "Jahresabschluss der Gesellschaft für Datenverarbeitung " * 2 + "2026.pdf"
+    named("mail, RFC 2231 name", policy_mail([("Rechnung März.pdf", faq)]),
+          {"Rechnung März.pdf": faq})
+    named("mail, RFC 2231 continuations", policy_mail([(long_name, faq)]), {long_name: faq})
+    named("mail, --all, one name twice",
+          mail("Three.", [("scan.pdf", "pdf", faq), ("scan.pdf", "pdf", data),
+                          ("../lang.pdf", "pdf", lang)]),
+          {"scan.pdf": faq, "scan (2).pdf": data, "lang.pdf": lang}, "--all")
+    b64 = base64.b64encode(faq).decode()
+    named("JSON by json.dumps", json.dumps({"fileName": "café.pdf", "mimeType": "application/pdf",
+                                            "data": b64}).encode(), {"café.pdf": faq})
+    named("JSON array, --all", json.dumps([{"name": "a.pdf", "content": b64},
+                                           {"name": "b.pdf", "content": b64}]).encode(),
+          {"a.pdf": faq, "b.pdf": faq}, "--all")
+    element = ET.Element("attachment", {"filename": "Q&A <draft>.pdf"})
+    element.text = b64
+    named("XML by ElementTree", ET.tostring(element), {"Q&A _draft_.pdf": faq})
+    named("UTF-16LE JSON", b"\xff\xfe" + json.dumps({"fileName": "wide.pdf", "data": b64})
+          .encode("utf-16-le"), {"wide.pdf": faq})
 
 
 def main():
@@ -147,6 +198,7 @@ def main():
                                                  zip((faq, data, lang), offsets,
                                                      (b"a.pdf", b"b.pdf", b"c.pdf")))],
               "--list on three PDFs", repr(rows))
+        kept_names(work, faq, data, lang)
         r = run(work, "none.txt", b"no document here", "--list")
         check(r.returncode == 1 and r.stdout == b"", "--list without a document",
               "exit %d" % r.returncode)
