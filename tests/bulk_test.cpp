@@ -123,8 +123,8 @@ TEST(KeepNames, EachKindOfSourceGivesItsName) {
             EXPECT_TRUE(IsStamped(names[0])) << names[0];
         else
             EXPECT_EQ(names[0], c.name);
-        EXPECT_EQ(test::ReadFile(dir / "out" / names[0]), doc);
-        EXPECT_EQ(r.out, Utf8(dir / "out" / names[0]) + "\n");
+        EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(names[0])), doc);
+        EXPECT_EQ(r.out, Utf8(dir / "out" / test::FromUtf8(names[0])) + "\n");
     }
 }
 
@@ -179,7 +179,7 @@ TEST(KeepNames, HostileNamesAreMadeSafe) {
         else
             EXPECT_EQ(names[0], c.name);
         EXPECT_LE(names[0].size(), 200u);
-        EXPECT_EQ(test::ReadFile(dir / "a" / "out" / names[0]), doc);
+        EXPECT_EQ(test::ReadFile(dir / "a" / "out" / test::FromUtf8(names[0])), doc);
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a"});
         EXPECT_EQ(Names(dir / "a"), (std::vector<std::string>{"out", "source.txt"}));
     }
@@ -208,10 +208,12 @@ TEST(KeepNames, TakenNamesGetANumber) {
     EXPECT_EQ(test::ReadFile(dir / "out" / "Case.pdf"), c);
     // Names that differ only in case are one name where the file system says so.
     const std::string second = IgnoresCase(dir.Path()) ? "case (2).pdf" : "case.pdf";
-    EXPECT_EQ(test::ReadFile(dir / "out" / second), d);
+    EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(second)), d);
     EXPECT_EQ(Names(dir / "out").size(), 6u);
     // Each path printed as its file is complete, in the order of the sources.
-    const auto p = [&](const std::string& name) { return Utf8(dir / "out" / name) + "\n"; };
+    const auto p = [&](const std::string& name) {
+        return Utf8(dir / "out" / test::FromUtf8(name)) + "\n";
+    };
     EXPECT_EQ(r.out, p("report (2).pdf") + p("report (3).pdf") + p("Case.pdf") + p(second) +
                          p("report (4).pdf"));
 }
@@ -235,9 +237,9 @@ TEST(OutputDirectory, TakesTheDocumentsOfEveryFile) {
     EXPECT_TRUE(IsStamped(names[0], "one")) << names[0];
     EXPECT_EQ(names[1], names[0].substr(0, names[0].size() - 4) + "2.pdf");
     EXPECT_TRUE(IsStamped(names[2], "two")) << names[2];
-    EXPECT_EQ(test::ReadFile(dir / "out" / names[0]), a);
-    EXPECT_EQ(test::ReadFile(dir / "out" / names[1]), b);
-    EXPECT_EQ(test::ReadFile(dir / "out" / names[2]), c);
+    EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(names[0])), a);
+    EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(names[1])), b);
+    EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(names[2])), c);
 }
 
 // --list shows the name that --keep-names would give, or "-".
