@@ -9,6 +9,7 @@
 #include "extract/copy.h"
 #include "extract/extract.h"
 #include "extract/hold_buffer.h"
+#include "extract/sender_name.h"
 #include "extract/sizes.h"
 #include "model.h"
 #include "platform/errors.h"
@@ -99,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.SetPosition(0);
     const std::vector<DocumentInfo> listed = ListDocuments(source);
     Check(listed.size() == all.size(), "a listing of other documents than the model's");
-    for (std::size_t i = 0; i < listed.size(); ++i)
+    for (std::size_t i = 0; i < listed.size(); ++i) {
         Check(listed[i].size == all[i].size(), "a listed size other than the model's");
+        // A name read from the text before the document is one that is safe to write.
+        Check(listed[i].name.empty() || SafeFileName(listed[i].name) == listed[i].name,
+              "a listed name that is not safe");
+    }
     return 0;
 }
