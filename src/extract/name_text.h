@@ -1,0 +1,32 @@
+// The characters and text helpers that the readers of a sender's name share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace b64pdf::names {
+
+bool IsBlank(char c);
+bool IsSpace(char c);
+char Lower(char c);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EndsWithNoCase(std::string_view s, std::string_view end);
+std::string_view TrimLeft(std::string_view s, std::string_view set);
+std::string_view TrimRight(std::string_view s, std::string_view set);
+std::string_view Trim(std::string_view s, std::string_view set);
+int HexValue(char c);
+
+// `s` with each `escape` and the two hex digits after it as the byte they give: "%XX" in RFC
+// 2231, "=XX" in RFC 2047's Q encoding, where "_" stands for a blank as well.
+std::string HexDecoded(std::string_view s, char escape, bool underscoreIsBlank = false);
+
+// Appends the Unicode scalar value `c` in UTF-8; anything else (a lone surrogate, a number past
+// U+10FFFF) as "_", as SafeFileName writes an invalid sequence.
+void AppendUtf8(std::string& out, std::uint32_t c);
+
+std::size_t SkipSpace(std::string_view s, std::size_t i);
+
+}  // namespace b64pdf::names
