@@ -32,11 +32,14 @@ std::string RecentText::Before(std::int64_t end) const {
     std::string text;
     text.reserve(static_cast<std::size_t>(end - begin));
     // From the bytes held, then from the chunk.
-    const std::int64_t heldTo = std::min(end, heldEnd_);
-    if (begin < heldTo)
-        text.append(held_.begin() + (begin - heldStart), held_.begin() + (heldTo - heldStart));
-    const std::int64_t chunkFrom = std::max(begin, heldEnd_);
-    if (chunkFrom < end) text.append(chunk_ + (chunkFrom - heldEnd_), chunk_ + (end - heldEnd_));
+    const auto heldFrom = static_cast<std::size_t>(begin - heldStart);
+    const auto heldTo = static_cast<std::size_t>(std::min(end, heldEnd_) - heldStart);
+    if (heldFrom < heldTo)
+        text.append(reinterpret_cast<const char*>(held_.data()) + heldFrom, heldTo - heldFrom);
+    const auto chunkFrom = static_cast<std::size_t>(std::max(begin, heldEnd_) - heldEnd_);
+    const auto chunkTo = static_cast<std::size_t>(std::max(end, heldEnd_) - heldEnd_);
+    if (chunkFrom < chunkTo)
+        text.append(reinterpret_cast<const char*>(chunk_) + chunkFrom, chunkTo - chunkFrom);
     return text;
 }
 
