@@ -38,15 +38,6 @@ std::string Attachment(const std::string& disposition, const Bytes& document) {
         document);
 }
 
-// The names of the files in `dir`, sorted.
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(Utf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Whether the file system of `dir` takes names that differ only in case for one.
 bool IgnoresCase(const fs::path& dir) {
     test::WriteFile(dir / "case-probe", std::string("x"));
@@ -117,7 +108,7 @@ TEST(KeepNames, EachKindOfSourceGivesItsName) {
         test::WriteFile(dir / "source.txt", c.source);
         const auto r = RunCli({"-n", "-d", Utf8(dir / "out"), Utf8(dir / "source.txt")});
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto names = Names(dir / "out");
+        const auto names = test::FileNames(dir / "out");
         ASSERT_EQ(names.size(), 1u);
         if (c.name.empty())
             EXPECT_TRUE(IsStamped(names[0])) << names[0];
@@ -172,7 +163,7 @@ TEST(KeepNames, HostileNamesAreMadeSafe) {
         const auto r = RunCli({"--keep-names", "--output-dir=" + Utf8(dir / "a" / "out"),
                                Utf8(dir / "a" / "source.txt")});
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto names = Names(dir / "a" / "out");
+        const auto names = test::FileNames(dir / "a" / "out");
         ASSERT_EQ(names.size(), 1u);
         if (c.name.empty())
             EXPECT_TRUE(IsStamped(names[0])) << names[0];
@@ -180,8 +171,8 @@ TEST(KeepNames, HostileNamesAreMadeSafe) {
             EXPECT_EQ(names[0], c.name);
         EXPECT_LE(names[0].size(), 200u);
         EXPECT_EQ(test::ReadFile(dir / "a" / "out" / test::FromUtf8(names[0])), doc);
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a"});
-        EXPECT_EQ(Names(dir / "a"), (std::vector<std::string>{"out", "source.txt"}));
+        EXPECT_EQ(test::FileNames(dir.Path()), std::vector<std::string>{"a"});
+        EXPECT_EQ(test::FileNames(dir / "a"), (std::vector<std::string>{"out", "source.txt"}));
     }
 }
 
@@ -209,7 +200,7 @@ TEST(KeepNames, TakenNamesGetANumber) {
     // Names that differ only in case are one name where the file system says so.
     const std::string second = IgnoresCase(dir.Path()) ? "case (2).pdf" : "case.pdf";
     EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(second)), d);
-    EXPECT_EQ(Names(dir / "out").size(), 6u);
+    EXPECT_EQ(test::FileNames(dir / "out").size(), 6u);
     // Each path printed as its file is complete, in the order of the sources.
     const auto p = [&](const std::string& name) {
         return Utf8(dir / "out" / test::FromUtf8(name)) + "\n";
@@ -231,8 +222,8 @@ TEST(OutputDirectory, TakesTheDocumentsOfEveryFile) {
     const auto r = RunCli({"--all", "-d", Utf8(dir / "out"), Utf8(dir / "in" / "one.eml"),
                            Utf8(dir / "in" / "two.json")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Names(dir / "in"), (std::vector<std::string>{"one.eml", "two.json"}));
-    const auto names = Names(dir / "out");
+    EXPECT_EQ(test::FileNames(dir / "in"), (std::vector<std::string>{"one.eml", "two.json"}));
+    const auto names = test::FileNames(dir / "out");
     ASSERT_EQ(names.size(), 3u);
     EXPECT_TRUE(IsStamped(names[0], "one")) << names[0];
     EXPECT_EQ(names[1], names[0].substr(0, names[0].size() - 4) + "2.pdf");

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <tuple>
@@ -276,13 +275,9 @@ TEST_F(CliProcess, AnOutputDirectoryTakesStandardInputAndFifos) {
     cli.Feed(mail);
     EXPECT_TRUE(ExitedWith(cli.Wait(), 0)) << cli.Err();
     writer.Finish();
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
-        names.push_back(entry.path().filename());
-        EXPECT_EQ(test::ReadFile(entry.path()), document_);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = test::FileNames(dir_ / "out");
     ASSERT_EQ(names.size(), 2u);
+    for (const auto& name : names) EXPECT_EQ(test::ReadFile(dir_ / "out" / name), document_);
     EXPECT_EQ(names[0].rfind("mail_", 0), 0u) << names[0];
     EXPECT_EQ(names[1].rfind("stdin_", 0), 0u) << names[1];
 }

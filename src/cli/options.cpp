@@ -190,7 +190,7 @@ class Session {
           named_(options.files.size() > 1) {
         if (options.directory) extract_.directory = NativeFileName(*options.directory);
         extract_.senderNames = options.keepNames;
-        if (io.errIsTerminal && !options.quiet)
+        if (progress_.Shown())
             extract_.progress = [this](std::int64_t read, std::int64_t size) {
                 progress_.Read(read, size);
             };

@@ -24,6 +24,7 @@ class ProgressLine {
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    bool Shown() const { return shown_; }
     // A FILE begins; `display` is its name as printed.
     void File(const std::string& display);
     // `read` bytes of the FILE (of `size`, -1 when unknown) are read.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extract/copy.h"
+#include "platform/path.h"
 #include "platform/stream.h"
 
 namespace b64pdf {
@@ -63,8 +64,5 @@ std::size_t ExtractAllDocuments(const std::string& sourcePath, const WrittenFn& 
 // Every whole document of the source, without writing any. Raises ENoDocument when there is none.
 std::vector<DocumentInfo> ListDocuments(const std::string& sourcePath,
                                         const ExtractOptions& options = {});
-
-// As a source path: standard input.
-inline constexpr std::string_view kStandardStream = "-";
 
 }  // namespace b64pdf

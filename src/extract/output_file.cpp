@@ -4,7 +4,6 @@
 #include <random>
 #include <thread>
 
-#include "extract/extract.h"
 #include "extract/output_name.h"
 #include "extract/sender_name.h"
 #include "platform/clock.h"

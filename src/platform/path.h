@@ -27,6 +27,9 @@ bool IsDirectory(const std::string& path);
 // `path` with every link in it followed, where it names something; else `path` as given.
 std::string FinalPathName(const std::string& path);
 
+// As a source path: standard input.
+inline constexpr std::string_view kStandardStream = "-";
+
 // Whether `path` names the process's standard output rather than a file of its own
 // (/dev/stdout, /dev/fd/1).
 bool NamesStandardOutput(const std::string& path);

@@ -119,11 +119,15 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::vector<std::string> TempDir::Files() const {
+std::vector<std::string> FileNames(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(Utf8(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> TempDir::Files() const {
+    return FileNames(path_);
 }
 
 std::size_t PipeStream::Write(const void* buffer, std::size_t count) {

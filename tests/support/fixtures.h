@@ -57,6 +57,9 @@ class PipeStream final : public TStream {
 // there is none.
 Bytes CopyOut(TStream& source, bool pipe);
 
+// The names of the entries of `dir`, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& dir);
+
 // A fresh directory, removed with everything in it at the end of the test.
 class TempDir {
   public:
