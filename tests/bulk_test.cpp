@@ -64,8 +64,16 @@ bool IsStamped(const std::string& name, const std::string& stem = "") {
 
 // Each kind of source names its document in its own way; the output takes that name.
 TEST(KeepNames, EachKindOfSourceGivesItsName) {
-    const Bytes doc = test::MakeDocument(2000, 1);
+    // Zeros after the header: "A"s in its Base64, so that URL-safe text shows the header well
+    // before its first "-" or "_".
+    Bytes doc = test::MakeDocument(2000, 1);
+    doc.insert(doc.begin() + 9, 300, 0);
     const std::string b64 = test::EncodeBase64(doc);
+    std::string urlSafe = b64;
+    std::replace(urlSafe.begin(), urlSafe.end(), '+', '-');
+    std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
+    const Bytes other = test::MakeDocument(3000, 12);
+    const Bytes cut(other.begin(), other.begin() + 1500);
     const struct {
         const char* what;
         std::string source;
@@ -100,6 +108,11 @@ TEST(KeepNames, EachKindOfSourceGivesItsName) {
          "<doc><file filename=\"x &amp; y.pdf\" type=\"pdf\">" + b64 + "</file></doc>",
          "x & y.pdf"},
         {"plain Base64", b64, ""},
+        // A document that begins and is cut off gives its name back: URL-safe text read first in
+        // the standard alphabet (cut off at its first "-" or "_"), and a cut-off attachment.
+        {"URL-safe JSON", "{\"name\":\"url.pdf\",\"data\":\"" + urlSafe + "\"}", "url.pdf"},
+        {"a cut-off document of the same name before",
+         Mail({Attachment("filename=x.pdf", cut), Attachment("filename=x.pdf", doc)}), "x.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

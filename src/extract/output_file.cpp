@@ -94,7 +94,9 @@ std::unique_ptr<TFileStream> NamedFiles::Create(const std::string& safeName,
     constexpr std::size_t kRemembered = 4096;
     if (last_.size() >= kRemembered) last_.clear();
     const auto remembered = last_.find(safeName);
-    unsigned number = remembered == last_.end() ? 1 : remembered->second + 1;
+    // Tried again from the last number taken: its file goes again when its document turns out
+    // cut off.
+    unsigned number = remembered == last_.end() ? 1 : remembered->second;
     for (unsigned attempt = 0;; ++attempt, ++number) {
         try {
             const std::string name = number == 1 ? safeName : NumberedName(safeName, number);

@@ -35,8 +35,9 @@ inline constexpr unsigned kNumberedNameAttempts = 10000;
 
 // New files under names of their own in one directory; a name that is taken (by anything) gets
 // " (2)", " (3)", ... before its ".pdf". Invariant: last_ holds, for names used in this run, the
-// last number taken, so that many documents of one name take no more tries than one; it
-// forgets them all when it grows past a bound (which costs only tries).
+// last number taken, from which the next document of that name tries, so that many documents of
+// one name take no more tries than one; it forgets them all when it grows past a bound (which
+// costs only tries).
 class NamedFiles {
   public:
     explicit NamedFiles(std::string directory) : directory_(std::move(directory)) {}
