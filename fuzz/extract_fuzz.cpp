@@ -9,7 +9,7 @@
 #include "extract/copy.h"
 #include "extract/extract.h"
 #include "extract/hold_buffer.h"
-#include "extract/sender_name.h"
+#include "extract/safe_name.h"
 #include "extract/sizes.h"
 #include "model.h"
 #include "platform/errors.h"

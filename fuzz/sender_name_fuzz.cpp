@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check.h"
+#include "extract/safe_name.h"
 #include "extract/sender_name.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/safe_name.h"
 #include "extract/sender_name.h"
 
 namespace b64pdf {

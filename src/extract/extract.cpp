@@ -106,24 +106,40 @@ std::string Extract(const std::string& sourcePath, const OpenOutputFn& openOutpu
     });
 }
 
+// The output of a source's document under a time-stamped name: a hidden file beside the name
+// of `clock` (read as the document begins), which takes that name or a later reading's once the
+// document is whole.
+std::unique_ptr<TOutput> StampedOutput(OutputNames& names, const std::string& stampBase,
+                                       TSystemTime& clock, unsigned serial,
+                                       TFilePermissions permissions) {
+    const std::string first = MakeOutputFileName(stampBase, clock, serial);
+    return std::make_unique<TOutput>(
+        CreateSideFile(first, first, permissions),
+        [&names, stampBase, &clock, serial](TFileStream& file) {
+            names.TakeStamped(file, stampBase, clock, serial);
+        });
+}
+
 // The documents of one source, each into a new file of its own, made when the document begins
-// and committed once it is whole: under the name the text before it gives, when wanted and
-// given, else under the time-stamped name (the first) or a serial one after it. Invariant: at
-// most one file is being written, and it goes unless committed.
+// and named once it is whole: under the name the text before it gives, when wanted and given,
+// else under the time-stamped name (the first) or a serial one after it, which follow one clock
+// reading. Invariant: at most one file is being written, and it goes unless committed.
 class DocumentFiles final : public DocumentTarget {
   public:
     DocumentFiles(const std::string& sourcePath, const ExtractOptions& options,
                   TFilePermissions permissions, const WrittenFn& written)
         : stampBase_(StampBase(sourcePath, options.directory)),
+          directory_(OutputDirectory(sourcePath, options.directory)),
           senderNames_(options.senderNames),
-          named_(OutputDirectory(sourcePath, options.directory)),
+          names_(*options.names),
           permissions_(permissions),
-          written_(written) {}
+          written_(written),
+          clock_(GetLocalClock()) {}
 
     bool WantsNames() const override { return senderNames_; }
     void Named(const std::string& name) override { name_ = name; }
     TStream& Open(std::size_t index) override {
-        output_ = std::make_unique<TOutput>(Create(index), "");
+        output_ = Create(index);
         return output_->Stream();
     }
     void Drop(std::size_t) override { output_.reset(); }
@@ -135,28 +151,27 @@ class DocumentFiles final : public DocumentTarget {
     }
 
   private:
-    std::unique_ptr<TFileStream> Create(std::size_t index) {
-        if (!name_.empty()) return named_.Create(name_, permissions_);
-        if (index == 0) {
-            auto file = CreateStampedFile(stampBase_, permissions_);
-            stamped_ = file->FileName();
-            return file;
+    std::unique_ptr<TOutput> Create(std::size_t index) {
+        if (name_.empty()) {
+            // The first document's reading is that of its beginning; the serial names follow it.
+            if (index == 0) clock_ = GetLocalClock();
+            return StampedOutput(names_, stampBase_, clock_, static_cast<unsigned>(index + 1),
+                                 permissions_);
         }
-        // The serial names follow the first document's; when that one took a name of its own,
-        // they follow a clock reading of their own.
-        if (stamped_.empty()) stamped_ = MakeOutputFileName(stampBase_, GetLocalClock());
-        std::string path = stamped_;
-        path.insert(path.size() - 4, std::to_string(index + 1));
-        return std::make_unique<TFileStream>(path, TFileStream::Mode::CreateNew, permissions_);
+        const std::string path = directory_ + name_;
+        return std::make_unique<TOutput>(
+            CreateSideFile(path, path, permissions_),
+            [this, name = name_](TFileStream& file) { names_.TakeNumbered(file, directory_, name); });
     }
 
     std::string stampBase_;
+    std::string directory_;
     bool senderNames_;
-    NamedFiles named_;
+    OutputNames& names_;
     TFilePermissions permissions_;
     const WrittenFn& written_;
-    std::string name_;     // the name of the document about to begin, if it has one
-    std::string stamped_;  // the time-stamped name that the serial names follow
+    std::string name_;   // the name of the document about to begin, if it has one
+    TSystemTime clock_;  // the reading that the time-stamped and serial names follow
     std::unique_ptr<TOutput> output_;
 };
 
@@ -185,10 +200,12 @@ std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& 
         return path;
     }
     const std::string stampBase = StampBase(sourcePath, options.directory);
+    TSystemTime clock;
     return Extract(
         sourcePath,
         [&](TFilePermissions permissions) {
-            return std::make_unique<TOutput>(CreateStampedFile(stampBase, permissions), "");
+            clock = GetLocalClock();
+            return StampedOutput(*options.names, stampBase, clock, 1, permissions);
         },
         showMessage, options);
 }

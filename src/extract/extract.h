@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "extract/copy.h"
+#include "extract/output_name.h"
 #include "platform/path.h"
 #include "platform/stream.h"
 
@@ -30,13 +32,15 @@ struct ExtractOptions {
     bool senderNames = false;
     // Told after every read of the source, when set.
     ProgressFn progress;
+    // The names given so far, shared by the copies of these options: one run's.
+    std::shared_ptr<OutputNames> names = std::make_shared<OutputNames>();
 };
 
-// Decodes the file at `sourcePath`, writes its document into a new file beside it (or in the
-// options' directory) under the time-stamped name of MakeOutputFileName, shows "ok" while both
-// files are still open, and returns the output's path. Whatever is at that name already (a file,
-// a link, a directory) is left alone: the name of a later clock reading is taken (see
-// CreateStampedFile). Raises EFOpenError, EFCreateError, EReadError, EWriteError, EOutOfMemory or
+// Decodes the file at `sourcePath`, writes its document into a new hidden file beside it (or in
+// the options' directory), gives it the time-stamped name of MakeOutputFileName once whole, shows
+// "ok" while both files are still open (the output shared with nobody), and returns the output's
+// path. Whatever is at that name already (a file, a link, a directory) is left alone: the name of
+// a later clock reading is taken (see OutputNames). Raises EFOpenError, EFCreateError, EReadError, EWriteError, EOutOfMemory or
 // ENoDocument; after any failure no file of the run remains.
 std::string ExtractDocument(const std::string& sourcePath, const ShowMessageFn& showMessage,
                             const ExtractOptions& options = {});
@@ -55,7 +59,7 @@ using WrittenFn = std::function<void(const std::string&)>;
 
 // Every whole document of the source, in its order: the first under a time-stamped name, the
 // next ones with a serial number before ".pdf" (NAME_hh_nn_ss_zzz_2.pdf, NAME_hh_nn_ss_zzz_3.pdf,
-// ...); a serial name that is taken fails the run. Returns how many were written. Fails as
+// ...), taken by the rule of ExtractDocument. Returns how many were written. Fails as
 // ExtractDocument does (with ENoDocument when there is none); the documents written whole before
 // a failure stay, the one being written goes.
 std::size_t ExtractAllDocuments(const std::string& sourcePath, const WrittenFn& written = {},

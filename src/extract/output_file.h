@@ -2,54 +2,15 @@
 // written into a file that the run makes, which goes again on any failure.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/signals.h"
 #include "platform/stream.h"
 
 namespace b64pdf {
-
-// How many clock readings a time-stamped name is tried with before the run gives up.
-inline constexpr int kStampedNameAttempts = 100;
-
-// A new file at the time-stamped name beside `sourcePath`. When anything is at that name (a
-// file, a link, a directory, a FIFO), it is left alone and the name of the next millisecond is
-// tried, up to kStampedNameAttempts readings. Raises EFCreateError (EFileExists when every name
-// was taken).
-std::unique_ptr<TFileStream> CreateStampedFile(const std::string& sourcePath,
-                                               TFilePermissions permissions);
-
-// The path that the time-stamped names of `sourcePath`'s outputs follow: the source itself, or
-// with `directory` given, a file of the same name in it ("stdin" for standard input).
-std::string StampBase(const std::string& sourcePath, const std::string& directory);
-
-// The directory in which `sourcePath`'s outputs go, as a prefix to their names ("" or ending in
-// a delimiter): `directory` when given, else the source's own.
-std::string OutputDirectory(const std::string& sourcePath, const std::string& directory);
-
-// How many numbered names a file of a given name is tried with, after the numbers remembered.
-inline constexpr unsigned kNumberedNameAttempts = 10000;
-
-// New files under names of their own in one directory; a name that is taken (by anything) gets
-// " (2)", " (3)", ... before its ".pdf". Invariant: last_ holds, for names used in this run, the
-// last number taken, from which the next document of that name tries, so that many documents of
-// one name take no more tries than one; it forgets them all when it grows past a bound (which
-// costs only tries).
-class NamedFiles {
-  public:
-    explicit NamedFiles(std::string directory) : directory_(std::move(directory)) {}
-
-    // A new file named `safeName` (see SafeFileName) or a numbered name. Raises EFCreateError
-    // (EFileExists when kNumberedNameAttempts numbered names were taken too).
-    std::unique_ptr<TFileStream> Create(const std::string& safeName, TFilePermissions permissions);
-
-  private:
-    std::string directory_;
-    std::unordered_map<std::string, unsigned> last_;
-};
 
 // One output being written: a file the run made, or a stream written straight (a device, a
 // FIFO, a terminal, standard output). Invariant: until Commit, the file the run made is the only
@@ -65,6 +26,10 @@ class TOutput {
     // empty). `held`, the file at `target`, is kept until then.
     TOutput(std::unique_ptr<TFileStream> file, std::string target,
             std::unique_ptr<TFileStream> held = nullptr);
+    // Gives a whole document's file its name (see OutputNames) without replacing anything.
+    using NameFn = std::function<void(TFileStream&)>;
+    // Into the new hidden file `file` (see CreateSideFile), which `name` names at Commit.
+    TOutput(std::unique_ptr<TFileStream> file, NameFn name);
     ~TOutput();
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
@@ -81,6 +46,7 @@ class TOutput {
     std::unique_ptr<TFileStream> held_;
     std::unique_ptr<TFileStream> file_;
     std::string target_;
+    NameFn name_;
     TStream* stream_;
     std::optional<TUnfinishedOutput> unfinished_;
     bool committed_ = false;

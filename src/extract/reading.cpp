@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EncdDecd/group.h"
+#include "extract/safe_name.h"
 #include "extract/sender_name.h"
 #include "extract/sizes.h"
 

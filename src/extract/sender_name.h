@@ -1,8 +1,7 @@
 // The name a document's sender gave it, read from the text just before its Base64 text: a mail
-// part's headers, a JSON member, an XML attribute. And that name made safe to write anywhere.
+// part's headers, a JSON member, an XML attribute. SafeFileName makes it safe to write.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,14 +12,5 @@ namespace b64pdf {
 // `before` is the source's text that ends where the document's Base64 text begins: at most a few
 // KiB (it may begin in the middle of anything).
 std::string SenderName(std::string_view before);
-
-// `name` made safe as one file name in any directory, on Windows and POSIX; empty when nothing of
-// it remains.
-std::string SafeFileName(std::string_view name);
-
-// The safe name `safeName` with " (n)" before its ".pdf" (n >= 2), still at most kMaxNameBytes.
-std::string NumberedName(std::string_view safeName, unsigned n);
-
-inline constexpr std::size_t kMaxNameBytes = 200;
 
 }  // namespace b64pdf

@@ -1,6 +1,7 @@
 // Paths are UTF-8 strings throughout the program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,14 @@ namespace b64pdf {
 // The characters that end a directory part in this platform's path syntax: "\" and ":" on
 // Windows, "/" elsewhere.
 extern const std::string_view kPathDelimiters;
+
+// How long one name in a directory may be: 255 bytes on POSIX file systems, 255 UTF-16 units on
+// Windows ones.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// The length of the UTF-8 name `name` as this platform's file systems count it against
+// kMaxNameLength.
+std::size_t NameLength(std::string_view name);
 
 // `path` made absolute against the current directory, as the system resolves it.
 std::string ExpandFileName(const std::string& path);

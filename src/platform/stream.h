@@ -96,6 +96,10 @@ class TFileStream final : public TStream {
     // still holds it; FileName() is `target` from then on, and the file is no longer this stream's
     // to remove. Raises EFCreateError naming `target`.
     void MoveOver(const std::string& target);
+    // The same where nothing stands at `target`: what does (a file, a link, a directory) is left
+    // alone and raises EFileExists, and the file stays at its own path. The test and the move are
+    // one step, so that nothing put at `target` meanwhile is ever replaced.
+    void MoveToNew(const std::string& target);
 
     // The system's side, for the platform layer: each system defines it in its file_handle.h.
     struct Handle;

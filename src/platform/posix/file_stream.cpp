@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -183,11 +184,40 @@ void TFileStream::Flush() {
         throw EWriteError(FileErrorMessage("Cannot write file", shownName_, errno));
 }
 
+namespace {
+
+// Gives the file at `from` the name `to` where nothing stands there; the system's reason else
+// (EEXIST when something does). Where the file system has no exclusive rename, a hard link takes
+// the name, as exclusive as an O_EXCL open, and the old name goes after it.
+int RenameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+    if (::link(from, to) != 0) return errno;
+    ::unlink(from);
+    return 0;
+}
+
+}  // namespace
+
 void TFileStream::MoveOver(const std::string& target) {
     int error = 0;
     if (!created_ || !NamesFile(path_.c_str(), handle_->fd)) error = ENOENT;
     if (error == 0 && ::rename(path_.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) throw EFCreateError(FileErrorMessage("Cannot create file", target, error));
+    path_ = target;
+    shownName_ = target;
+    created_ = false;
+}
+
+void TFileStream::MoveToNew(const std::string& target) {
+    int error = 0;
+    if (!created_ || !NamesFile(path_.c_str(), handle_->fd)) error = ENOENT;
+    if (error == 0) error = RenameWithoutReplacing(path_.c_str(), target.c_str());
+    const std::string message = FileErrorMessage("Cannot create file", target, error);
+    if (error == EEXIST) throw EFileExists(message);
+    if (error != 0) throw EFCreateError(message);
     path_ = target;
     shownName_ = target;
     created_ = false;

@@ -14,6 +14,10 @@ namespace b64pdf {
 
 const std::string_view kPathDelimiters = "/";
 
+std::size_t NameLength(std::string_view name) {
+    return name.size();
+}
+
 namespace {
 
 std::string CurrentDirectory() {

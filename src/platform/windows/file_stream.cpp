@@ -202,23 +202,46 @@ void TFileStream::Flush() {
             FileErrorMessage("Cannot write file", shownName_, static_cast<int>(::GetLastError())));
 }
 
-void TFileStream::MoveOver(const std::string& target) {
+namespace {
+
+// Renames the file open at `h` (with DELETE access) to `target`, replacing what is there when
+// `replace`; the system's reason when it cannot.
+DWORD RenameHeld(HANDLE h, const std::string& target, bool replace) {
     const std::wstring wide = Utf8ToWide(ExpandFileName(target));
     // FILE_RENAME_INFO ends in the new name's characters.
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = TRUE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
     std::copy(wide.begin(), wide.end(), info->FileName);
     info->FileName[wide.size()] = L'\0';
-    DWORD error = created_ ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    if (error == ERROR_SUCCESS && !::SetFileInformationByHandle(handle_->h, FileRenameInfo, info,
-                                                                static_cast<DWORD>(buffer.size())))
-        error = ::GetLastError();
+    if (::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())))
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return !replace && FoundSomething(wide, error) ? ERROR_FILE_EXISTS : error;
+}
+
+}  // namespace
+
+void TFileStream::MoveOver(const std::string& target) {
+    const DWORD error =
+        created_ ? RenameHeld(handle_->h, target, true) : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
     if (error != ERROR_SUCCESS)
         throw EFCreateError(
             FileErrorMessage("Cannot create file", target, static_cast<int>(error)));
+    path_ = target;
+    shownName_ = target;
+    created_ = false;
+}
+
+void TFileStream::MoveToNew(const std::string& target) {
+    // The handle stays open and shared with nobody: the file keeps its lock under its new name.
+    const DWORD error =
+        created_ ? RenameHeld(handle_->h, target, false) : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+    const std::string message = FileErrorMessage("Cannot create file", target, static_cast<int>(error));
+    if (error == ERROR_FILE_EXISTS) throw EFileExists(message);
+    if (error != ERROR_SUCCESS) throw EFCreateError(message);
     path_ = target;
     shownName_ = target;
     created_ = false;

@@ -10,6 +10,16 @@ namespace b64pdf {
 
 const std::string_view kPathDelimiters = "\\:";
 
+std::size_t NameLength(std::string_view name) {
+    // A continuation byte adds no unit; a four-byte character takes a surrogate pair.
+    std::size_t units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 std::string ExpandFileName(const std::string& path) {
     const std::wstring wide = Utf8ToWide(path);
     std::vector<wchar_t> buffer(MAX_PATH);
