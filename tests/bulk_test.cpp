@@ -246,6 +246,112 @@ TEST(OutputDirectory, TakesTheDocumentsOfEveryFile) {
     EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(names[2])), c);
 }
 
+// FILEs of one name in other directories, each an array of a named document and one without a
+// name, all into one directory: every document gets a name of its own, the serial names of the
+// unnamed ones too, however many FILEs run within one millisecond.
+TEST(OutputDirectory, SerialNamesOfFilesOfOneNameNeverCollide) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    constexpr int kFiles = 20;
+    std::vector<std::string> args = {"-a", "-n", "-d", Utf8(dir / "out")};
+    std::vector<Bytes> documents;
+    for (int i = 0; i < kFiles; ++i) {
+        const Bytes named = test::MakeDocument(200, 100 + 2 * i),
+                    unnamed = test::MakeDocument(300, 101 + 2 * i);
+        const fs::path in = dir / ("in" + std::to_string(i));
+        fs::create_directory(in);
+        test::WriteFile(in / "x.json", "[{\"fileName\":\"n" + std::to_string(i) +
+                                           ".pdf\",\"data\":\"" + test::EncodeBase64(named) +
+                                           "\"},{\"data\":\"" + test::EncodeBase64(unnamed) + "\"}]");
+        args.push_back(Utf8(in / "x.json"));
+        documents.push_back(named);
+        documents.push_back(unnamed);
+    }
+    const auto r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto names = test::FileNames(dir / "out");
+    ASSERT_EQ(names.size(), documents.size());
+    // Each document in one file: every file holds one of them, none twice.
+    for (const auto& name : names) {
+        EXPECT_TRUE(name.front() == 'n' || IsStamped(name, "x")) << name;
+        const auto found = std::find(documents.begin(), documents.end(),
+                                     test::ReadFile(dir / "out" / test::FromUtf8(name)));
+        ASSERT_NE(found, documents.end()) << name;
+        documents.erase(found);
+    }
+}
+
+// Numbered names go on as far as they are taken: no count of numbers after which a FILE fails.
+TEST(KeepNames, NumbersGoOnPastAnyCount) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    constexpr unsigned kTaken = 10001;
+    test::WriteFile(dir / "out" / "scan.pdf", std::string("mine"));
+    for (unsigned n = 2; n <= kTaken; ++n)
+        test::WriteFile(dir / "out" / ("scan (" + std::to_string(n) + ").pdf"), std::string("mine"));
+    const Bytes doc = test::MakeDocument(300, 17);
+    test::WriteFile(dir / "a.json",
+                    "{\"fileName\":\"scan.pdf\",\"data\":\"" + test::EncodeBase64(doc) + "\"}");
+    const auto r = RunCli({"-n", "-d", Utf8(dir / "out"), Utf8(dir / "a.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path next = dir / "out" / ("scan (" + std::to_string(kTaken + 1) + ").pdf");
+    EXPECT_EQ(r.out, Utf8(next) + "\n");
+    EXPECT_EQ(test::ReadFile(next), doc);
+    EXPECT_EQ(test::ReadFile(dir / "out" / "scan.pdf"), test::ToBytes("mine"));
+}
+
+// A source whose name is as long as a name can be: its outputs' names are cut at a character
+// boundary to fit, beside it, in a directory, and with --all.
+TEST(OutputDirectory, LongSourceNamesAreCutToFit) {
+    std::string accented = "b";  // then two-byte characters: no cut may split one
+    for (int i = 0; i < 120; ++i) accented += "\xC3\xA9";
+    const std::string stems[] = {std::string(240, 'a'), accented};
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        bool inDirectory;
+    } modes[] = {{"beside the source", {}, false},
+                 {"-d", {"-d"}, true},
+                 {"--all -d", {"--all", "-d"}, true},
+                 {"--all", {"--all"}, false}};
+    const Bytes a = test::MakeDocument(300, 21), b = test::MakeDocument(400, 22);
+    for (const std::string& stem : stems) {
+        for (const auto& m : modes) {
+            SCOPED_TRACE(m.what);
+            TempDir dir;
+            fs::create_directory(dir / "out");
+            const fs::path source = dir / (stem + ".eml");
+            test::WriteFile(source, Mail({Part("", a), Part("", b)}));
+            std::vector<std::string> args = m.options;
+            if (m.inDirectory) args.push_back(Utf8(dir / "out"));
+            args.push_back(Utf8(source));
+            const auto r = RunCli(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const fs::path where = m.inDirectory ? dir / "out" : dir.Path();
+            std::vector<std::string> names;
+            for (const auto& name : test::FileNames(where))
+                if (name != stem + ".eml" && name != "out") names.push_back(name);
+            ASSERT_EQ(names.size(), m.options.empty() || m.options[0] != "--all" ? 1u : 2u);
+            for (const auto& name : names) {
+                // As long as a name may be, or one byte short where a character would not fit.
+                EXPECT_TRUE(name.size() == 255 || name.size() == 254) << name.size();
+                // The name begins with the stem cut before a character, the stamp after it.
+                const std::size_t cut = name.find('_');
+                ASSERT_LT(cut, stem.size());
+                EXPECT_EQ(stem.compare(0, cut, name, 0, cut), 0);
+                EXPECT_NE(static_cast<unsigned char>(stem[cut]) & 0xC0, 0x80) << name;
+                EXPECT_TRUE(IsStamped(name, stem.substr(0, cut))) << name;
+            }
+            // The first document under the name without a serial number.
+            const auto first = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+                return n.size() > 5 && n.compare(n.size() - 5, 5, "_.pdf") == 0;
+            });
+            ASSERT_NE(first, names.end());
+            EXPECT_EQ(test::ReadFile(where / test::FromUtf8(*first)), a);
+        }
+    }
+}
+
 // --list shows the name that --keep-names would give, or "-".
 TEST(KeepNames, ListShowsTheNameFound) {
     TempDir dir;

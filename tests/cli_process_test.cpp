@@ -489,6 +489,33 @@ TEST_F(CliProcess, SignalsRemoveAnOutputTheRunCreatedAndEndTheProcess) {
     }
 }
 
+// SIGKILL, which no program can catch, in the middle of a run into a directory from a slow
+// pipe: no file under a name of its own stays, at most the hidden one it was writing.
+TEST_F(CliProcess, AKilledRunLeavesNoPartOfADocumentUnderAName) {
+    const std::string mail =
+        "Content-Disposition: attachment; filename=\"k.pdf\"\r\n" + EncodedMail(document_);
+    const std::vector<std::string> modes[] = {{}, {"--all"}, {"-n"}, {"--all", "-n"}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.empty() ? "-d" : mode.back());
+        TempDir out;
+        std::vector<std::string> args = mode;
+        for (const char* arg : {"-d", "", "-"}) args.push_back(arg);
+        args[args.size() - 2] = Utf8(out.Path());
+        Cli cli(args, {});
+        cli.Feed(mail.substr(0, mail.size() / 2));
+        // Give the run time to write what it was fed (with --all it may hold it back first).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cli.Signal(SIGKILL);
+        const int status = cli.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        for (const std::string& name : out.Files()) {
+            EXPECT_EQ(name.rfind(".k.pdf.b64pdf-", 0) == 0 || name.rfind(".stdin_", 0) == 0, true)
+                << name;
+            EXPECT_NE(name.find(".b64pdf-"), std::string::npos) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace b64pdf
 

@@ -92,6 +92,51 @@ TEST(MakeOutputFileName, StampShowsTheTimeOfDayWithLeadingZeros) {
               "C:\\mail\\scan_09_05_03_007__10_00_00_000_.pdf");
 }
 
+// `s` `n` times after `before` (appended: GCC 12 warns on a string put before a temporary).
+std::string Repeat(std::string_view s, std::size_t n, std::string_view before = "") {
+    std::string out(before);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A name fits one directory entry (255 bytes on POSIX, 255 UTF-16 units on Windows): the base
+// name is cut at a character boundary, the stamp, the serial number and ".pdf" stay whole; the
+// directory part counts for nothing.
+TEST(MakeOutputFileName, LongBaseNamesAreCutToFit) {
+    const std::string e = "\xC3\xA9", smile = "\xF0\x9F\x98\x80";
+    const struct {
+        std::string base;
+        unsigned serial;
+        std::string kept;
+    } rows[] = {
+        {Repeat("a", 300) + ".eml", 1, Repeat("a", 237)},
+        {Repeat("a", 237), 1, Repeat("a", 237)},
+        {Repeat("a", 300), 2, Repeat("a", 236)},
+        {Repeat("a", 300), 12, Repeat("a", 235)},
+        {"scan", 12, "scan"},
+#ifdef _WIN32
+        // One unit each: 237 of them fit.
+        {Repeat(e, 300), 1, Repeat(e, 237)},
+        // A surrogate pair each: 118 fit.
+        {Repeat(smile, 200), 1, Repeat(smile, 118)},
+#else
+        // No character split: 118 whole ones, one byte short.
+        {Repeat(e, 300), 1, Repeat(e, 118)},
+        {Repeat(e, 300, "a"), 1, Repeat(e, 118, "a")},
+        {Repeat(smile, 200), 1, Repeat(smile, 59)},
+        // Bytes that are no UTF-8, as a POSIX name may hold: cut at most three bytes short.
+        {Repeat("\xA9", 300), 1, Repeat("\xA9", 234)},
+#endif
+    };
+    const std::string directory = Repeat("d", 300, "/") + "/";
+    for (const auto& r : rows) {
+        const std::string serial = r.serial > 1 ? std::to_string(r.serial) : "";
+        EXPECT_EQ(MakeOutputFileName(directory + r.base, kMorning, "/", r.serial),
+                  directory + r.kept + "_09_05_03_007_" + serial + ".pdf")
+            << r.base.substr(0, 8) << " " << r.serial;
+    }
+}
+
 TEST(MakeOutputFileName, UsesThisPlatformsDelimiters) {
 #ifdef _WIN32
     EXPECT_EQ(kPathDelimiters, "\\:");

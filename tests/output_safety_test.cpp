@@ -146,6 +146,94 @@ TEST(OutputSafety, ThingsPlantedAtTheComingNamesAreLeftAlone) {
     expectPlantedAsThey();
 }
 
+// A mail of two attachments, named "a.pdf" and "b.pdf".
+std::string TwoAttachments(const Bytes& a, const Bytes& b) {
+    std::string mail = "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (const auto& [name, document] : {std::pair{"a.pdf", &a}, std::pair{"b.pdf", &b}})
+        mail += std::string("--b\r\nContent-Type: application/pdf\r\n") +
+                "Content-Disposition: attachment; filename=\"" + name +
+                "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                test::WrapLines(test::EncodeBase64(*document), 76, "\r\n");
+    return mail + "--b--\r\n";
+}
+
+// Whether `name` is a hidden file of a run: ".NAME.b64pdf-XXXXXX"; then `final` is NAME.
+bool IsHiddenOutput(const std::string& name, std::string& final) {
+    constexpr std::string_view kMark = ".b64pdf-";
+    constexpr std::size_t kTail = kMark.size() + 6;
+    if (name.size() <= kTail + 1 || name[0] != '.' ||
+        name.compare(name.size() - kTail, kMark.size(), kMark) != 0)
+        return false;
+    final = name.substr(1, name.size() - kTail - 1);
+    return true;
+}
+
+// While a run writes, every file under a name of its own is whole: the document being written
+// stands under a hidden name, ".NAME.b64pdf-XXXXXX" beside the name NAME that it is to take.
+// Something put at NAME meanwhile is left alone, and the document takes the next name: a later
+// time-stamped one, or the sender's name numbered.
+TEST(OutputSafety, ANameAppearsOnlyWhenItsDocumentIsWhole) {
+    const Bytes a = test::MakeDocument(3 << 20, 31), b = test::MakeDocument(3 << 20, 32);
+    const struct {
+        const char* what;
+        bool all, senderNames;
+        std::vector<std::string> names;  // the sender's names taken; empty: time-stamped ones
+    } modes[] = {
+        {"one document", false, false, {}},
+        {"--all", true, false, {}},
+        {"--all -n", true, true, {"a (2).pdf", "b (2).pdf"}},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.what);
+        TempDir dir;
+        fs::create_directory(dir / "out");
+        test::WriteFile(dir / "mail.eml", TwoAttachments(a, b));
+        std::vector<std::string> planted;
+        int sawHidden = 0;
+        ExtractOptions options;
+        options.directory = Utf8(dir / "out");
+        options.senderNames = m.senderNames;
+        options.progress = [&](std::int64_t, std::int64_t) {
+            for (const std::string& name : test::FileNames(dir / "out")) {
+                std::string final;
+                if (IsHiddenOutput(name, final)) {
+                    ++sawHidden;
+                    if (std::find(planted.begin(), planted.end(), final) != planted.end()) continue;
+                    test::WriteFile(dir / "out" / final, "planted");
+                    planted.push_back(final);
+                } else if (std::find(planted.begin(), planted.end(), name) == planted.end()) {
+                    const Bytes content = test::ReadFile(dir / "out" / name);
+                    EXPECT_TRUE(content == a || content == b) << name << " " << content.size();
+                }
+            }
+        };
+        std::vector<std::string> written;
+        if (m.all) {
+            ExtractAllDocuments(
+                Utf8(dir / "mail.eml"),
+                [&](const std::string& path) { written.push_back(path); }, options);
+        } else {
+            written.push_back(ExtractDocument(Utf8(dir / "mail.eml"), kNoBox, options));
+        }
+        EXPECT_GT(sawHidden, 0);
+        ASSERT_EQ(written.size(), m.all ? 2u : 1u);
+        EXPECT_EQ(planted.size(), written.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const fs::path path = test::FromUtf8(written[i]);
+            EXPECT_EQ(test::ReadFile(path), i == 0 ? a : b);
+            const std::string name = Utf8(path.filename());
+            EXPECT_EQ(std::count(planted.begin(), planted.end(), name), 0) << name;
+            if (!m.names.empty()) {
+                EXPECT_EQ(name, m.names[i]);
+            }
+        }
+        for (const auto& p : planted)
+            EXPECT_EQ(test::ReadFile(dir / "out" / p), ToBytes("planted")) << p;
+        // Nothing hidden stays.
+        EXPECT_EQ(test::FileNames(dir / "out").size(), planted.size() + written.size());
+    }
+}
+
 // Another run is writing its document at the names this run is about to take, and holds it:
 // this run neither opens, nor locks, nor removes that file; it takes a later name.
 TEST(OutputSafety, AnotherRunsFileAtTheNameIsNeverOpened) {

@@ -232,6 +232,20 @@ TEST(SafeFileName, HostileNames) {
          "c\x7F\xE2\x81\xA6"
          "d\t.pdf",
          "abcd.pdf"},
+        // Invisible characters, with which two names look the same, and direction marks.
+        {"a\xE2\x80\x8B"  // zero-width space
+         "b\xE2\x80\x8C"  // zero-width non-joiner
+         "c\xE2\x80\x8D"  // zero-width joiner
+         "d.pdf",
+         "abcd.pdf"},
+        {"\xEF\xBB\xBFscan.pdf", "scan.pdf"},  // byte-order mark
+        {"x\xE2\x81\xA0y\xE2\x81\xA4.pdf", "xy.pdf"},  // word joiner, invisible plus
+        {"\xE2\x80\x8E"  // left-to-right mark
+         "r\xE2\x80\x8F"  // right-to-left mark
+         "t\xD8\x9C.pdf",  // Arabic letter mark
+         "rt.pdf"},
+        // Visible characters beside them stay.
+        {"\xE2\x80\x8A\xE2\x80\x90\xE2\x81\xA5.pdf", "\xE2\x80\x8A\xE2\x80\x90\xE2\x81\xA5.pdf"},
         // Leading dots, dashes and blanks; trailing dots and blanks.
         {".hidden.pdf", "hidden.pdf"},
         {"-rf.pdf", "rf.pdf"},
