@@ -1,6 +1,7 @@
 // MakeOutputFileName takes any path and any clock reading: the result is the source less its
-// extension, then 18 characters ("_hh_nn_ss_zzz_.pdf"), in the source's directory. Both the
-// Windows delimiters and the POSIX one.
+// extension, then 18 characters ("_hh_nn_ss_zzz_.pdf"), in the source's directory, its base name
+// cut by less than a character where the name would not fit a directory entry. Both the Windows
+// delimiters and the POSIX one.
 //
 // Input: one byte that picks the delimiters (low bit), eight bytes of clock fields, then the path.
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "check.h"
 #include "extract/output_name.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -42,12 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              size - choices.Used());
 
     const std::string result = MakeOutputFileName(source, clock, delimiters);
-    const std::size_t kept = source.size() - ExtensionLength(source, delimiters);
-    Check(result.size() == kept + 18, "the result is not the source less its extension plus 18");
+    const std::size_t whole = source.size() - ExtensionLength(source, delimiters);
+    Check(result.size() >= 18, "the result is shorter than its stamp");
+    const std::size_t kept = result.size() - 18;
+    Check(kept <= whole, "the result is longer than the source less its extension plus 18");
     Check(std::string_view(result).substr(0, kept) == std::string_view(source).substr(0, kept),
           "the result does not begin with the source less its extension");
     Check(DirectoryPart(result, delimiters) == DirectoryPart(source, delimiters),
           "the result lies in another directory than the source");
+    const std::size_t nameLength =
+        b64pdf::NameLength(std::string_view(result).substr(DirectoryPart(result, delimiters).size()));
+    Check(nameLength <= kMaxNameLength, "the name is longer than a directory entry takes");
+    // Cut only where it had to be, and then by less than a character.
+    Check(kept == whole || nameLength + 4 > kMaxNameLength, "the name was cut shorter than it had to be");
     const std::string_view stamp = std::string_view(result).substr(kept);
     const char pattern[] = "_##_##_##_###_.pdf";
     for (std::size_t i = 0; i < stamp.size(); ++i)

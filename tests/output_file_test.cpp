@@ -3,6 +3,8 @@
 // document, a new file keeps the source's privacy, and the standard streams.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "extract/extract.h"
 #include "extract/output_name.h"
 #include "platform/errors.h"
@@ -127,6 +129,52 @@ TEST(OutputFile, ANewFileMovesOverAPathWhileHeld) {
     }
     EXPECT_EQ(test::ReadFile(dir / "target.pdf"), ToBytes("new"));
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"target.pdf"});
+}
+
+// A new file takes a free name while it is held, and stays the only opener's: a name that
+// something holds (a file, a directory, a link, even a dangling one) is left alone with
+// EFileExists, and the file stays at its own path, still the stream's to remove.
+TEST(OutputFile, ANewFileTakesOnlyAFreeName) {
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> plant;  // false: not on this system
+    } cases[] = {
+        {"a file",
+         [](const fs::path& p) {
+             test::WriteFile(p, "mine");
+             return true;
+         }},
+        {"a directory", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"a link to a file",
+         [](const fs::path& p) {
+             test::WriteFile(p.parent_path() / "linked", "mine");
+             return MakeFileLink(p.parent_path() / "linked", p);
+         }},
+        {"a dangling link",
+         [](const fs::path& p) { return MakeFileLink(p.parent_path() / "nothing", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path taken = dir / "taken.pdf";
+        if (!c.plant(taken)) continue;
+        const auto before = fs::symlink_status(taken).type();
+        TFileStream made(Utf8(dir / ".side"), TFileStream::Mode::CreateNew);
+        made.WriteBuffer("new", 3);
+        const std::string failure = FailureOf<EFileExists>([&] { made.MoveToNew(Utf8(taken)); });
+        EXPECT_EQ(failure.rfind("Cannot create file \"" + ExpandFileName(Utf8(taken)) + "\". ", 0),
+                  0u)
+            << failure;
+        EXPECT_EQ(fs::symlink_status(taken).type(), before);
+        EXPECT_EQ(made.FileName(), Utf8(dir / ".side"));
+        made.MoveToNew(Utf8(dir / "free.pdf"));
+        EXPECT_EQ(made.FileName(), Utf8(dir / "free.pdf"));
+        EXPECT_FALSE(fs::exists(dir / ".side"));
+        // Still held: no one else opens it for writing meanwhile.
+        EXPECT_THROW(TFileStream(Utf8(dir / "free.pdf"), TFileStream::Mode::OpenWrite),
+                     EFCreateError);
+        EXPECT_FALSE(made.RemoveWhileHeld());
+    }
 }
 
 // -o into a link: the file it leads to is replaced, the link stays a link.
