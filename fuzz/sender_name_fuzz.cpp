@@ -59,6 +59,9 @@ void CheckSafe(const std::string& name) {
         Check(c != 0x2028 && c != 0x2029 && !(c >= 0x202A && c <= 0x202E) &&
                   !(c >= 0x2066 && c <= 0x2069),
               "a safe name holds a separator or a bidirectional control", name.c_str());
+        Check(c != 0x061C && !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2060 && c <= 0x2064) &&
+                  c != 0xFEFF,
+              "a safe name holds an invisible character or a direction mark", name.c_str());
         Check(std::u32string_view(U"<>:\"/\\|?*").find(c) == std::u32string_view::npos,
               "a safe name holds a character that Windows refuses", name.c_str());
     }
