@@ -125,7 +125,7 @@ TEST(MakeOutputFileName, LongBaseNamesAreCutToFit) {
         {Repeat(e, 300, "a"), 1, Repeat(e, 118, "a")},
         {Repeat(smile, 200), 1, Repeat(smile, 59)},
         // Bytes that are no UTF-8, as a POSIX name may hold: cut at most three bytes short.
-        {Repeat("\xA9", 300), 1, Repeat("\xA9", 234)},
+        {Repeat("\xA9", 300), 1, Repeat("\xA9", 236)},
 #endif
     };
     const std::string directory = Repeat("d", 300, "/") + "/";

@@ -24,23 +24,20 @@ bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// `stem` cut to at most `end` bytes, at a character boundary. A name that is no UTF-8 (POSIX
-// takes any bytes) is cut at most three bytes short.
-std::string_view CutAt(std::string_view stem, std::size_t end) {
-    if (stem.size() <= end) return stem;
-    for (int back = 0; back < 3 && end > 0 && IsContinuation(stem[end]); ++back) --end;
-    return stem.substr(0, end);
-}
-
-// The longest start of `stem`, cut at a character boundary, that leaves `room` units of a name
-// for what follows it.
+// The longest start of `stem` that ends at a character boundary and leaves `room` units of a
+// name for what follows it. A name that is no UTF-8 (POSIX takes any bytes) is cut at most three
+// bytes short.
 std::string_view FitStem(std::string_view stem, std::size_t room) {
     const std::size_t limit = room < kMaxNameLength ? kMaxNameLength - room : 0;
-    // No system counts a name longer than its UTF-8 bytes: one cut by bytes, then one character
-    // at a time where a character counts less.
-    stem = CutAt(stem, limit);
-    while (!stem.empty() && NameLength(stem) > limit) stem = CutAt(stem, stem.size() - 1);
-    return stem;
+    std::size_t length = 0, end = 0;
+    while (end < stem.size()) {
+        std::size_t next = end + 1;
+        while (next < stem.size() && next - end < 4 && IsContinuation(stem[next])) ++next;
+        length += NameLength(stem.substr(end, next - end));
+        if (length > limit) break;
+        end = next;
+    }
+    return stem.substr(0, end);
 }
 
 std::string TimeStamp(const TSystemTime& t) {

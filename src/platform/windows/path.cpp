@@ -11,11 +11,17 @@ namespace b64pdf {
 const std::string_view kPathDelimiters = "\\:";
 
 std::size_t NameLength(std::string_view name) {
-    // A continuation byte adds no unit; a four-byte character takes a surrogate pair.
-    std::size_t units = 0;
+    // A character takes one unit, a four-byte one a surrogate pair; a byte that is no part of a
+    // character becomes U+FFFD, one unit.
+    std::size_t units = 0, pending = 0;
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+        if (pending > 0 && (byte & 0xC0) == 0x80) {
+            --pending;
+            continue;
+        }
+        pending = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+        units += byte >= 0xF0 ? 2 : 1;
     }
     return units;
 }
