@@ -31,12 +31,6 @@ using test::Utf8;
 
 const ShowMessageFn kNoBox = [](const std::string&) {};
 
-Bytes Joined(std::string_view before, const Bytes& document) {
-    Bytes all = ToBytes(before);
-    all.insert(all.end(), document.begin(), document.end());
-    return all;
-}
-
 // The source named as the output, also spelled otherwise: refused with a message that says so,
 // and the source keeps its bytes.
 TEST(OutputPath, TheSourceAsTheOutputIsRefusedAndKeepsItsBytes) {
@@ -67,6 +61,12 @@ TEST(OutputPath, TheSourceAsTheOutputIsRefusedAndKeepsItsBytes) {
 }
 
 #ifndef _WIN32
+
+Bytes Joined(std::string_view before, const Bytes& document) {
+    Bytes all = ToBytes(before);
+    all.insert(all.end(), document.begin(), document.end());
+    return all;
+}
 
 // A file of the test at descriptor `fd`, holding `before`; kept open (and not closed on exec)
 // until the end of the case, and put at `fd` itself where it is given (standard error).
