@@ -49,9 +49,9 @@ TEST(OutputPath, TheSourceAsTheOutputIsRefusedAndKeepsItsBytes) {
     const std::vector<std::string> names = dir.Files();
     for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
-        EXPECT_EQ(test::FailureOf<EFCreateError>(
-                      [&] { ExtractDocumentTo(source, output, kNoBox); }),
-                  test::SourceAsOutputFailure(output));
+        EXPECT_EQ(
+            test::FailureOf<EFCreateError>([&] { ExtractDocumentTo(source, output, kNoBox); }),
+            test::SourceAsOutputFailure(output));
         EXPECT_EQ(test::ReadFile(dir / "s.b64"), before);
         EXPECT_EQ(dir.Files(), names);
     }

@@ -185,8 +185,9 @@ void TFileStream::TakeAccessOf(const TFileStream& other) noexcept {
     if (!created_ || ::fstat(other.handle_->fd, &st) != 0) return;
     // The group alone where the owner may not be given (a user who is not root); neither, and
     // the file stays the run's.
-    [[maybe_unused]] const bool given = ::fchown(handle_->fd, st.st_uid, st.st_gid) == 0 ||
-                                        ::fchown(handle_->fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+    [[maybe_unused]] const bool given =
+        ::fchown(handle_->fd, st.st_uid, st.st_gid) == 0 ||
+        ::fchown(handle_->fd, static_cast<uid_t>(-1), st.st_gid) == 0;
     [[maybe_unused]] const bool kept = ::fchmod(handle_->fd, st.st_mode & 0777) == 0;
 }
 
@@ -255,8 +256,9 @@ int DescriptorNamed(std::string_view full) {
     if (full == "/dev/stdout") return STDOUT_FILENO;
     if (full == "/dev/stderr") return STDERR_FILENO;
     const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
-    for (const std::string_view tree : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                        std::string_view("/proc/thread-self/fd/"), std::string_view(own)})
+    for (const std::string_view tree :
+         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+          std::string_view("/proc/thread-self/fd/"), std::string_view(own)})
         if (StartsWith(full, tree)) return DescriptorNumber(full.substr(tree.size()));
     return -1;
 }

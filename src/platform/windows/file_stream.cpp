@@ -269,8 +269,9 @@ namespace {
 // Whether `path` is one of the console's own names, bare or in the device namespace.
 bool NamesConsole(const std::string& path) {
     std::string name = path;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
     for (const char* console : {"CON", "CONOUT$", "\\\\.\\CON", "\\\\.\\CONOUT$"})
         if (name == console) return true;
     return false;
