@@ -151,9 +151,8 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
              return Fails<EFCreateError>(to(output));
          },
          CreateFailure(output, kHeld), Remains::Untouched},
-        // The extraction's own hold on the source keeps it from being replaced as the output.
         {"output is the source", [&] { return Fails<EFCreateError>(to(source)); },
-         CreateFailure(source, kHeld), Remains::TheSource},
+         test::SourceAsOutputFailure(Utf8(source)), Remains::TheSource},
     };
     // Memory refused at each allocation the extraction makes: a file the run created goes
     // again, a file that was there keeps its bytes.

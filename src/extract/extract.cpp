@@ -214,7 +214,9 @@ void ExtractDocumentTo(const std::string& sourcePath, const std::string& outputP
                        const ShowMessageFn& showMessage, const ExtractOptions& options) {
     Extract(
         sourcePath,
-        [&](TFilePermissions permissions) { return OpenOutputAt(outputPath, permissions); },
+        [&](TFilePermissions permissions) {
+            return OpenOutputAt(outputPath, permissions, sourcePath);
+        },
         showMessage, options);
 }
 

@@ -55,8 +55,16 @@ void TOutput::Commit() {
     unfinished_.reset();
 }
 
-std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions permissions) {
-    if (NamesStandardOutput(path)) return std::make_unique<TOutput>(StandardOutputStream());
+std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions permissions,
+                                      const std::string& sourcePath) {
+    auto given = OpenGivenStream(path);
+    // Written into, or replaced, it would lose the text still to be read; checked before the
+    // source's own lock answers that the file is busy.
+    if (sourcePath != kStandardStream && SameRegularFile(path, sourcePath))
+        throw EFCreateError("Cannot create file \"" + ExpandFileName(path) +
+                            "\". It is the source; to replace the source by its document, read it "
+                            "from standard input (-o PATH - < PATH)");
+    if (given) return std::make_unique<TOutput>(std::move(given));
     std::unique_ptr<TFileStream> held;
     // A device may answer that nothing is there (Windows' NUL): asked first what it is.
     if (IsSpecialFile(path) || PathExists(path)) {
@@ -65,9 +73,10 @@ std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions 
         permissions = held->Permissions();
     }
     // In full and in the system's own syntax, so that its directory part is found (Windows takes
-    // "/" too).
-    const std::string target = FinalPathName(NativeFileName(path));
+    // "/" too); a link that leads nowhere yet leads to the file to make.
+    const std::string target = WrittenPath(NativeFileName(path));
     auto file = CreateSideFile(target, path, permissions);
+    if (held) file->TakeAccessOf(*held);
     return std::make_unique<TOutput>(std::move(file), target, std::move(held));
 }
 

@@ -52,11 +52,15 @@ class TOutput {
     bool committed_ = false;
 };
 
-// The output for a path that the user named (links followed). Standard output's own names give
-// standard output; a device, a FIFO or a terminal is written straight, never cut back. Otherwise
-// (a regular file, or nothing there yet) a new file in the same directory, with the permission
-// bits of the file there or else `permissions`, replaces it at Commit; the file there is held
-// exclusively until then. Raises EFCreateError naming `path`.
-std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions permissions);
+// The output for a path that the user named. A handle the process was given (standard output
+// and the other descriptors by name, the Windows console) is written where it stands, and so is
+// a device, a FIFO or a terminal: never cut back. Otherwise (a regular file, or nothing there
+// yet) a new file in the directory of the file that `path` leads to (links followed, also to a
+// target not there yet) replaces that file at Commit, with its owner, group and permission bits
+// where it is there and else `permissions`; the file there is held exclusively until then. Other
+// hard links to it keep its old bytes. `path` naming the source file `sourcePath` fails. Raises
+// EFCreateError naming `path`.
+std::unique_ptr<TOutput> OpenOutputAt(const std::string& path, TFilePermissions permissions,
+                                      const std::string& sourcePath);
 
 }  // namespace b64pdf

@@ -36,12 +36,23 @@ bool IsDirectory(const std::string& path);
 // `path` with every link in it followed, where it names something; else `path` as given.
 std::string FinalPathName(const std::string& path);
 
+// The path that the link at `path` leads to, joined to the link's directory where it is
+// relative; empty where no link is there. Always empty on Windows, whose FinalPathName follows
+// links.
+std::string FollowLink(const std::string& path);
+
+// How many links a path is followed through, as the system does.
+inline constexpr int kLinkHops = 40;
+
+// The path that a file written at `path` takes: the links at its last part followed, also where
+// the last one leads to nothing yet (its target is what gets made), then as FinalPathName.
+std::string WrittenPath(const std::string& path);
+
+// Whether `a` and `b` name one regular file (links followed): false where either names none.
+bool SameRegularFile(const std::string& a, const std::string& b);
+
 // As a source path: standard input.
 inline constexpr std::string_view kStandardStream = "-";
-
-// Whether `path` names the process's standard output rather than a file of its own
-// (/dev/stdout, /dev/fd/1).
-bool NamesStandardOutput(const std::string& path);
 
 // Whether `path` names something other than a regular file or a directory: a device, a FIFO, a
 // socket, or a descriptor of the process (/dev/stdin, /dev/fd/63). False when nothing is there.

@@ -90,6 +90,12 @@ class TFileStream final : public TStream {
     // closes).
     bool RemoveWhileHeld();
 
+    // Gives the file this stream made the owner, group and permission bits of `other` (the bits
+    // exactly, the umask aside), as far as the process may set them: a group or an owner that it
+    // may not give is left as made. Nothing on Windows, where a new file takes its folder's
+    // defaults.
+    void TakeAccessOf(const TFileStream& other) noexcept;
+
     // Writes what the system still holds of the file through to its disk. Raises EWriteError.
     void Flush();
     // Moves the file this stream made to `target`, replacing what is there, while this stream
@@ -119,6 +125,14 @@ class TFileStream final : public TStream {
 // a failed read of standard input EReadError "Cannot read from standard input. <reason>".
 std::unique_ptr<TStream> StandardOutputStream();
 std::unique_ptr<TStream> StandardInputStream();
+
+// The stream that `path` names where it names a handle the process was given rather than a file
+// of its own, written where it stands, never reopened or cut back: on POSIX a descriptor
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, and links to these), standard output's
+// failing as StandardOutputStream's; on Windows the console (CON, CONOUT$). Null where `path`
+// names none. Raises EFCreateError naming `path` where the descriptor is not one the process was
+// given (closed, or one the run opened itself).
+std::unique_ptr<TStream> OpenGivenStream(const std::string& path);
 
 // A stream that cannot seek (a pipe, a FIFO, standard input), read once, with every byte read
 // also kept in an anonymous temporary file: reading may go back to any place already read, and

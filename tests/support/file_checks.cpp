@@ -1,6 +1,7 @@
 #include "support/file_checks.h"
 
 #include "platform/errors.h"
+#include "platform/path.h"
 #include "platform/stream.h"
 #include "support/fixtures.h"
 
@@ -34,6 +35,12 @@ bool CanOpen(const std::filesystem::path& path) {
     } catch (const EFCreateError&) {
         return false;
     }
+}
+
+std::string SourceAsOutputFailure(const std::string& output) {
+    return "Cannot create file \"" + ExpandFileName(output) +
+           "\". It is the source; to replace the source by its document, read it from standard "
+           "input (-o PATH - < PATH)";
 }
 
 #ifndef _WIN32

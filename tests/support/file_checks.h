@@ -21,6 +21,9 @@ extern const int kIsDirectory;
 // (false).
 bool CanOpen(const std::filesystem::path& path);
 
+// What -o refuses with when `output` names the source itself.
+std::string SourceAsOutputFailure(const std::string& output);
+
 // `document` as MIME Base64 (76 characters and CRLF a line) between `before` and `after`.
 void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
                   const std::string& before = "", const std::string& after = "");

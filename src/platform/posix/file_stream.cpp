@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/errors.h"
+#include "platform/path.h"
 #include "platform/posix/file_handle.h"
 #include "platform/sys_error.h"
 
@@ -179,6 +181,17 @@ bool TFileStream::RemoveWhileHeld() {
     return created_ && NamesFile(path_.c_str(), handle_->fd) && ::unlink(path_.c_str()) == 0;
 }
 
+void TFileStream::TakeAccessOf(const TFileStream& other) noexcept {
+    struct stat st {};
+    if (!created_ || ::fstat(other.handle_->fd, &st) != 0) return;
+    // The group alone where the owner may not be given (a user who is not root); neither, and
+    // the file stays the run's.
+    [[maybe_unused]] const bool given =
+        ::fchown(handle_->fd, st.st_uid, st.st_gid) == 0 ||
+        ::fchown(handle_->fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+    [[maybe_unused]] const bool kept = ::fchmod(handle_->fd, st.st_mode & 0777) == 0;
+}
+
 void TFileStream::Flush() {
     if (handle_->regular && ::fsync(handle_->fd) != 0)
         throw EWriteError(FileErrorMessage("Cannot write file", shownName_, errno));
@@ -225,11 +238,15 @@ void TFileStream::MoveToNew(const std::string& target) {
 
 namespace {
 
-// A stream on a descriptor the process was given; never closed here.
-class StandardStream final : public TStream {
+// A stream on a descriptor the process was given; never closed here. Its failures name `path`,
+// or none for a standard stream.
+class GivenStream final : public TStream {
   public:
-    StandardStream(int fd, const char* readFailure, const char* writeFailure)
-        : fd_(fd), read_{readFailure, nullptr}, write_{writeFailure, nullptr} {}
+    GivenStream(int fd, const char* readFailure, const char* writeFailure, std::string path = {})
+        : fd_(fd),
+          path_(std::move(path)),
+          read_{readFailure, path_.empty() ? nullptr : &path_},
+          write_{writeFailure, path_.empty() ? nullptr : &path_} {}
     std::size_t Read(void* buffer, std::size_t count) override {
         return ReadFd(fd_, buffer, count, read_);
     }
@@ -244,19 +261,70 @@ class StandardStream final : public TStream {
 
   private:
     int fd_;
+    std::string path_;
     Failure read_, write_;
 };
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The number that is all of `text`, or -1.
+int DescriptorNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9) return -1;
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// The descriptor of this process that the full path `full` names, or -1.
+int DescriptorNamed(std::string_view full) {
+    if (full == "/dev/stdin") return STDIN_FILENO;
+    if (full == "/dev/stdout") return STDOUT_FILENO;
+    if (full == "/dev/stderr") return STDERR_FILENO;
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const std::string_view tree :
+         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+          std::string_view("/proc/thread-self/fd/"), std::string_view(own)})
+        if (StartsWith(full, tree)) return DescriptorNumber(full.substr(tree.size()));
+    return -1;
+}
+
+// The descriptor that `path`, or a link on the way from it, names; -1 where none does.
+int GivenDescriptor(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop <= kLinkHops && !at.empty(); ++hop) {
+        const int fd = DescriptorNamed(ExpandFileName(at));
+        if (fd >= 0) return fd;
+        at = FollowLink(at);
+    }
+    return -1;
+}
 
 }  // namespace
 
 std::unique_ptr<TStream> StandardOutputStream() {
-    return std::make_unique<StandardStream>(STDOUT_FILENO, "Cannot read from standard output",
-                                            "Cannot write to standard output");
+    return std::make_unique<GivenStream>(STDOUT_FILENO, "Cannot read from standard output",
+                                         "Cannot write to standard output");
 }
 
 std::unique_ptr<TStream> StandardInputStream() {
-    return std::make_unique<StandardStream>(STDIN_FILENO, "Cannot read from standard input",
-                                            "Cannot write to standard input");
+    return std::make_unique<GivenStream>(STDIN_FILENO, "Cannot read from standard input",
+                                         "Cannot write to standard input");
+}
+
+std::unique_ptr<TStream> OpenGivenStream(const std::string& path) {
+    const int fd = GivenDescriptor(path);
+    if (fd < 0) return nullptr;
+    if (fd == STDOUT_FILENO) return StandardOutputStream();
+    // A descriptor that outlived exec has no close-on-exec flag; every one the run opens has it.
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0)
+        throw EFCreateError(FileErrorMessage("Cannot create file", path, EBADF));
+    return std::make_unique<GivenStream>(fd, "Cannot read file", "Cannot write file", path);
 }
 
 }  // namespace b64pdf

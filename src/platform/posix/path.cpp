@@ -75,6 +75,39 @@ std::string FinalPathName(const std::string& path) {
     return resolved ? std::string(resolved.get()) : path;
 }
 
+std::string FollowLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size) + 1);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            const std::string target(buffer.data(), static_cast<std::size_t>(n));
+            if (target.empty() || target[0] == '/') return target;
+            return path.substr(0, path.find_last_of('/') + 1) + target;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string WrittenPath(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < kLinkHops; ++hop) {
+        std::string next = FollowLink(at);
+        if (next.empty()) break;
+        at = std::move(next);
+    }
+    return FinalPathName(at);
+}
+
+bool SameRegularFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 namespace {
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
@@ -85,11 +118,6 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 constexpr std::string_view kDeviceTrees[] = {"/dev/", "/proc/"};
 
 }  // namespace
-
-bool NamesStandardOutput(const std::string& path) {
-    const std::string full = ExpandFileName(path);
-    return full == "/dev/stdout" || full == "/dev/fd/1" || full == "/proc/self/fd/1";
-}
 
 bool IsSpecialFile(const std::string& path) {
     struct stat st {};

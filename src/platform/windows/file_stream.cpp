@@ -202,6 +202,8 @@ void TFileStream::Flush() {
             FileErrorMessage("Cannot write file", shownName_, static_cast<int>(::GetLastError())));
 }
 
+void TFileStream::TakeAccessOf(const TFileStream&) noexcept {}
+
 namespace {
 
 // Renames the file open at `h` (with DELETE access) to `target`, replacing what is there when
@@ -283,6 +285,27 @@ std::unique_ptr<TStream> StandardOutputStream() {
 std::unique_ptr<TStream> StandardInputStream() {
     return std::make_unique<StandardStream>(STD_INPUT_HANDLE, "Cannot read from standard input",
                                             "Cannot write to standard input");
+}
+
+namespace {
+
+// Whether `path` is one of the console's own names, bare or in the device namespace.
+bool NamesConsole(const std::string& path) {
+    std::string name = path;
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    for (const char* console : {"CON", "CONOUT$", "\\\\.\\CON", "\\\\.\\CONOUT$"})
+        if (name == console) return true;
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TStream> OpenGivenStream(const std::string& path) {
+    if (!NamesConsole(path)) return nullptr;
+    return std::make_unique<TFileStream>("CONOUT$", TFileStream::Mode::OpenWrite,
+                                         TFilePermissions{}, path);
 }
 
 }  // namespace b64pdf

@@ -96,8 +96,32 @@ std::string FinalPathName(const std::string& path) {
     }
 }
 
-bool NamesStandardOutput(const std::string&) {
-    return false;
+std::string FollowLink(const std::string&) {
+    return {};
+}
+
+std::string WrittenPath(const std::string& path) {
+    return FinalPathName(path);
+}
+
+namespace {
+
+// The volume and index of the regular file at `path`; false where it names none.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    const Probe probe(path);
+    return probe.Handle() != INVALID_HANDLE_VALUE &&
+           ::GetFileType(probe.Handle()) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandle(probe.Handle(), &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+bool SameRegularFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    return FileIdentity(a, ia) && FileIdentity(b, ib) &&
+           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 bool IsSpecialFile(const std::string& path) {
