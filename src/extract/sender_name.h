@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "extract/found_name.h"
 
 namespace b64pdf {
 
@@ -13,6 +17,12 @@ namespace b64pdf {
 // `before` is the source's text that ends where the document's Base64 text begins: at most a few
 // KiB (it may begin in the middle of anything).
 std::string SenderName(std::string_view before);
+
+// The same, where `mail` is the name that the mail headers before the document give it (its `at`
+// counted in the text), and `before` the text that ends where the document's Base64 text begins
+// and begins at offset `beforeAt` of the text: the name that stands nearest the data wins.
+std::string SenderName(std::optional<names::Found> mail, std::string_view before,
+                       std::uint64_t beforeAt);
 
 // `name` made safe as one file name in any directory, on Windows and POSIX; empty when nothing of
 // it remains.
