@@ -129,7 +129,8 @@ std::string RecentText::NameText(std::uint64_t begin, std::uint64_t end) const {
         begin = stop;
     }
     if (begin < end)
-        text.append(chunk_ + (begin - heldEnd_), static_cast<std::size_t>(end - begin));
+        text.append(chunk_ + static_cast<std::size_t>(begin - heldEnd_),
+                    static_cast<std::size_t>(end - begin));
     return text;
 }
 
@@ -142,8 +143,8 @@ void RecentText::ReadMailTo(std::uint64_t end) {
         from = stop;
     }
     if (from < end)
-        mail_.Read(
-            std::string_view(chunk_ + (from - heldEnd_), static_cast<std::size_t>(end - from)));
+        mail_.Read(std::string_view(chunk_ + static_cast<std::size_t>(from - heldEnd_),
+                                    static_cast<std::size_t>(end - from)));
 }
 
 std::string RecentText::NameBefore(std::int64_t end, std::int64_t from) {
