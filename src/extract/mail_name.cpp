@@ -203,8 +203,8 @@ void MailNames::EndLine() {
     }
     block_.any = true;
     if (IsBlank(line[0])) {
-        // Continuation lines with no header line before them belong to a header that began
-        // before the text read, or to none: they go with it.
+        // A continuation line: of the header being unfolded, or of one that names nothing (or
+        // began before the text read).
         if (!whole || header_.size() + line.size() > kLongestHeader)
             header_.clear();
         else
