@@ -3,11 +3,14 @@
 // is; NumberedName keeps it safe. A name written as a JSON string or an XML attribute, escaped as
 // writers escape it, comes back as it was.
 //
+// The mail headers read in two pieces, cut where that number says, name what they name read whole.
+//
 // Input: two bytes that give the number for NumberedName, then the text: the window, and the name.
 #include <string>
 #include <string_view>
 
 #include "check.h"
+#include "extract/mail_name.h"
 #include "extract/safe_name.h"
 #include "extract/sender_name.h"
 
@@ -151,6 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string sent = b64pdf::SenderName(text);
     CheckSafeFileName(text, n);
     CheckSafeFileName(sent, n);
+
+    b64pdf::names::MailNames pieces;
+    const std::size_t cut = n % (text.size() + 1);
+    pieces.Read(std::string_view(text).substr(0, cut));
+    pieces.Read(std::string_view(text).substr(cut));
+    const auto inPieces = pieces.Name();
+    const auto whole = b64pdf::names::MimeName(text);
+    Check(inPieces.has_value() == whole.has_value() &&
+              (!whole || (inPieces->at == whole->at && inPieces->name == whole->name)),
+          "the mail headers read in two pieces name another name");
 
     if (text.empty()) return 0;
     Check(b64pdf::SenderName("{\"id\":1,\"fileName\":\"" + JsonEscaped(text) + "\",\"data\":\"") ==

@@ -13,8 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::Repeat;
 using test::RunCli;
 using test::TempDir;
+using test::Utf16;
 using test::Utf8;
 
 // A mail part with the given headers (each ended by CR LF) that holds `document`.
@@ -108,6 +110,34 @@ TEST(KeepNames, EachKindOfSourceGivesItsName) {
          "<doc><file filename=\"x &amp; y.pdf\" type=\"pdf\">" + b64 + "</file></doc>",
          "x & y.pdf"},
         {"plain Base64", b64, ""},
+        // Names in UTF-16 text keep their characters, within the BMP and past it.
+        {"UTF-16LE mail",
+         Utf16(Mail({Attachment("filename=\"\xC3\x9C"
+                                "bersicht.pdf\"",
+                                doc)}),
+               false),
+         "\xC3\x9C"
+         "bersicht.pdf"},
+        {"UTF-16BE JSON",
+         Utf16("{\"name\":\"Gr\xC3\xBC\xC3\x9F"
+               "e \xE2\x82\xAC\xF0\x9F\x98\x80.pdf\",\"data\":\"" +
+                   b64 + "\"}",
+               true),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC\xF0\x9F\x98\x80.pdf"},
+        // However many header bytes stand between the name and the data.
+        {"8 KiB of signatures after Content-Disposition",
+         Mail({Part("Content-Type: application/pdf\r\n"
+                    "Content-Disposition: attachment; filename=\"signed.pdf\"\r\n" +
+                        test::MailSignatures(8 << 10),
+                    doc)}),
+         "signed.pdf"},
+        {"a folded Content-Disposition of 8 KiB",
+         Mail({Part("Content-Type: application/pdf\r\n"
+                    "Content-Disposition: attachment; filename=\"folded.pdf\"" +
+                        Repeat(";\r\n x-padding=\"" + std::string(60, 'p') + "\"", 128) + "\r\n",
+                    doc)}),
+         "folded.pdf"},
         // A document that begins and is cut off gives its name back: URL-safe text read first in
         // the standard alphabet (cut off at its first "-" or "_"), and a cut-off attachment.
         {"URL-safe JSON", "{\"name\":\"url.pdf\",\"data\":\"" + urlSafe + "\"}", "url.pdf"},

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "extract/recent_text.h"
 #include "extract/safe_name.h"
 #include "extract/sender_name.h"
+#include "extract/utf16_source.h"
+#include "support/fixtures.h"
 
 namespace b64pdf {
 namespace {
+
+using test::Repeat;
 
 struct Row {
     std::string input;
@@ -16,12 +22,6 @@ struct Row {
 
 void ExpectSenderNames(const std::vector<Row>& rows) {
     for (const Row& r : rows) EXPECT_EQ(SenderName(r.input), r.output) << r.input;
-}
-
-std::string Repeat(std::string_view s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += s;
-    return out;
 }
 
 // The parts one after the other. (GCC 12 warns, wrongly, of a string literal + a std::string.)
@@ -195,6 +195,72 @@ TEST(SenderName, TheNameNearestTheDataWins) {
         // An XML element inside a JSON string.
         {R"({"name":"a.pdf","x":"<f filename='b.pdf'>)", "b.pdf"},
     });
+}
+
+// The name that the text read last gives the document in `source` (its Base64 text begins with
+// "JVBERi0"), when the text comes in chunks of `chunk` bytes and the name is asked for while the
+// chunk that holds the document's first character is shown, as the readings do.
+std::string NameInChunks(const std::string& source, std::size_t chunk) {
+    TMemoryStream stream;
+    stream.WriteBuffer(source.data(), source.size());
+    stream.SetPosition(0);
+    TextSource text(stream);
+    std::vector<std::uint8_t> buffer(chunk);
+    std::string all;
+    for (std::size_t n; (n = text.Stream().Read(buffer.data(), chunk)) > 0;)
+        all.append(reinterpret_cast<const char*>(buffer.data()), n);
+    const auto data = static_cast<std::int64_t>(all.find("JVBERi0"));
+    text.Stream().SetPosition(0);
+    RecentText recent(text);
+    std::string name = "<not asked>";
+    std::int64_t raw = 0;
+    for (std::size_t n; (n = text.Stream().Read(buffer.data(), chunk)) > 0;) {
+        recent.Show(buffer.data(), n, raw);
+        if (data >= raw && data < raw + static_cast<std::int64_t>(n))
+            name = recent.NameBefore(data, 0);
+        recent.Keep();
+        raw += static_cast<std::int64_t>(n);
+    }
+    return name;
+}
+
+TEST(RecentText, NamesWhereverTheChunksEnd) {
+    const std::string data = "JVBERi0xLjQKJeLjz9MK\r\n";
+    const std::string signedPart =
+        "--b\r\nContent-Type: application/pdf\r\n"
+        "Content-Disposition: attachment;\r\n filename=\"signed.pdf\"\r\n" +
+        test::MailSignatures(8 << 10) + "\r\n" + data;
+    const std::string json =
+        "{\"name\":\"Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC\xF0\x9F\x98\x80.pdf\",\"data\":\"" +
+        data;
+    const std::string jsonName =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC\xF0\x9F\x98\x80.pdf";
+    const Row rows[] = {
+        {signedPart, "signed.pdf"},
+        {test::Utf16(signedPart, false), "signed.pdf"},
+        {json, jsonName},
+        {test::Utf16(json, false), jsonName},
+        {test::Utf16(json, true), jsonName},
+        // A lone surrogate is "_".
+        {test::Utf16("{\"name\":\"a\xED\xA0\x80"
+                     "b.pdf\",\"data\":\"" +
+                         data,
+                     true),
+         "a_b.pdf"},
+        // The next part's boundary: its data has no name.
+        {"Content-Type: application/pdf; name=first.pdf\r\n\r\nAAAA\r\n--b\r\n" +
+             test::MailSignatures(8 << 10) + "\r\n" + data,
+         ""},
+        {Joined({"Content-Disposition: attachment; filename=\"folded.pdf\"",
+                 Repeat(";\r\n\tx=\"" + std::string(60, 'p') + "\"", 128), "\r\n\r\n", data}),
+         "folded.pdf"},
+    };
+    for (const Row& r : rows)
+        for (const std::size_t chunk : {1, 2, 3, 5, 61, 4096, 1 << 20})
+            EXPECT_EQ(NameInChunks(r.input, chunk), r.output)
+                << r.input.substr(0, 40) << " " << chunk;
 }
 
 TEST(SafeFileName, HostileNames) {

@@ -151,7 +151,7 @@ Outcome Extract(TStream& source, DocumentTarget& target, Scope scope, bool listi
     // The text before each document, where its name is looked for.
     const bool names = listing || target.WantsNames();
     std::optional<RecentText> recentText;
-    if (names) recentText.emplace();
+    if (names) recentText.emplace(text);
     RecentText* const recent = names ? &*recentText : nullptr;
 
     // The standard alphabet's stretches: the one reading of nearly every source.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "extract/encoded_words.h"
@@ -123,30 +124,6 @@ std::string ParameterValue(const std::vector<Parameter>& params, std::string_vie
     return plain ? DecodeEncodedWords(*plain) : std::string();
 }
 
-// Mail part headers
-
-// The lines of `s`, ended by CR LF, LF or CR alone.
-class TLines {
-  public:
-    explicit TLines(std::string_view s, std::size_t from = 0) : s_(s), next_(from) {}
-    // The next line without its break, and where it begins; false past the end.
-    bool Next(std::string_view& line, std::size_t& at) {
-        if (next_ >= s_.size()) return false;
-        at = next_;
-        next_ = std::min(s_.find_first_of("\r\n", at), s_.size());
-        line = s_.substr(at, next_ - at);
-        if (next_ < s_.size() && s_[next_] == '\r') ++next_;
-        if (next_ < s_.size() && s_[next_] == '\n') ++next_;
-        return true;
-    }
-    // Where the line after the last one read begins.
-    std::size_t Position() const { return next_; }
-
-  private:
-    std::string_view s_;
-    std::size_t next_;
-};
-
 // The length of the field name that begins `line` when it is a header line ("Name:"); 0 if not.
 std::size_t FieldNameLength(std::string_view line) {
     std::size_t i = 0;
@@ -156,50 +133,116 @@ std::size_t FieldNameLength(std::string_view line) {
     return length > 0 && i < line.size() && line[i] == ':' ? length : 0;
 }
 
+// A header line longer than this names nothing: no sender writes a name so long, and the lines
+// of a long signature are not kept.
+constexpr std::size_t kLongestHeader = 64 << 10;
+
+bool MayBeContentHeader(char first) {
+    return first == 'c' || first == 'C';
+}
+
 }  // namespace
 
-std::optional<Found> MimeName(std::string_view before) {
-    const std::string_view text = TrimRight(before, " \t\r\n");
-    // The data begins on a line of its own.
-    if (before.substr(text.size()).find_first_of("\r\n") == std::string_view::npos)
-        return std::nullopt;
-    std::size_t blockStart = 0;
-    {
-        TLines lines(text);
-        std::string_view line;
-        std::size_t at = 0;
-        while (lines.Next(line, at))
-            if (line.substr(0, 2) == "--" || Trim(line, " \t").empty())
-                blockStart = lines.Position();
-    }
-    // Unfolded headers, each with where it begins. Continuation lines with no header line before
-    // them belong to a header cut off at the window's start: they go with it.
-    std::vector<std::pair<std::size_t, std::string>> headers;
-    bool inHeader = false;
-    TLines lines(text, blockStart);
-    std::string_view line;
-    std::size_t at = 0;
-    while (lines.Next(line, at)) {
-        if (!line.empty() && IsBlank(line[0])) {
-            if (inHeader) headers.back().second += line;
-        } else {
-            inHeader = FieldNameLength(line) > 0;
-            if (inHeader) headers.emplace_back(at, std::string(line));
+void MailNames::Read(std::string_view text) {
+    // The next LF, found once for all the lines before it (a CR alone ends a line too).
+    std::size_t lf = text.find('\n');
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (std::exchange(afterCr_, false) && text[i] == '\n') {
+            lineAt_ = position_ + ++i;
+            continue;
         }
+        if (lf < i) lf = text.find('\n', i);
+        const std::size_t lineEnd = std::min(lf, text.size());
+        const std::size_t end = std::min(text.substr(0, lineEnd).find('\r', i), lineEnd);
+        Take(text.substr(i, end - i));
+        if (end == text.size()) break;
+        afterCr_ = text[end] == '\r';
+        i = end + 1;
+        EndLine();
+        lineAt_ = position_ + i;
     }
-    std::optional<Found> fromType;
-    std::optional<Found> fromDisposition;
-    for (const auto& [start, header] : headers) {
-        const std::size_t nameLength = FieldNameLength(header);
-        const std::string_view field = std::string_view(header).substr(0, nameLength);
-        const std::string_view value = std::string_view(header).substr(header.find(':') + 1);
-        const bool disposition = EqualsNoCase(field, "content-disposition");
-        if (!disposition && !EqualsNoCase(field, "content-type")) continue;
-        std::string name = ParameterValue(Parameters(value), disposition ? "filename" : "name");
-        if (name.empty()) continue;
-        (disposition ? fromDisposition : fromType) = Found{start, std::move(name)};
+    position_ += text.size();
+}
+
+void MailNames::Take(std::string_view piece) {
+    if (piece.empty()) return;
+    if (lineBlank_ && piece.find_first_not_of(" \t") != std::string_view::npos) lineBlank_ = false;
+    if (line_.empty() && !lineLong_)
+        lineWhole_ = MayBeContentHeader(piece[0]) || (IsBlank(piece[0]) && !header_.empty());
+    if (!lineWhole_) {
+        // Enough to tell a boundary.
+        line_.append(piece.substr(0, 2 - std::min<std::size_t>(line_.size(), 2)));
+        return;
     }
-    return fromDisposition ? fromDisposition : fromType;
+    if (lineLong_ || line_.size() + piece.size() > kLongestHeader) {
+        if (line_.empty()) line_.append(piece.substr(0, 2));
+        lineLong_ = true;
+        return;
+    }
+    line_.append(piece);
+}
+
+void MailNames::EndLine() {
+    const std::string line = std::exchange(line_, std::string());
+    const bool whole = lineWhole_ && !std::exchange(lineLong_, false);
+    const bool blank = std::exchange(lineBlank_, true);
+    lineWhole_ = false;
+    if (blank) {
+        if (!block_.any) return;
+        Unfolded(block_);
+        header_.clear();
+        ended_ = std::exchange(block_, Block());
+        return;
+    }
+    if (line.substr(0, 2) == "--") {
+        header_.clear();
+        block_ = Block();
+        ended_ = Block();
+        return;
+    }
+    block_.any = true;
+    if (IsBlank(line[0])) {
+        // A continuation line: of the header being unfolded, or of one that names nothing (or
+        // began before the text read).
+        if (!whole || header_.size() + line.size() > kLongestHeader)
+            header_.clear();
+        else
+            header_ += line;
+        return;
+    }
+    Unfolded(block_);
+    header_.clear();
+    if (!whole) return;
+    const std::string_view field = std::string_view(line).substr(0, FieldNameLength(line));
+    if (EqualsNoCase(field, "content-disposition") || EqualsNoCase(field, "content-type")) {
+        header_ = line;
+        headerAt_ = lineAt_;
+    }
+}
+
+void MailNames::Unfolded(Block& block) const {
+    if (header_.empty()) return;
+    const std::string_view field = std::string_view(header_).substr(0, FieldNameLength(header_));
+    const std::string_view value = std::string_view(header_).substr(header_.find(':') + 1);
+    const bool disposition = EqualsNoCase(field, "content-disposition");
+    std::string name = ParameterValue(Parameters(value), disposition ? "filename" : "name");
+    if (name.empty()) return;
+    (disposition ? block.fromDisposition : block.fromType) = Found{headerAt_, std::move(name)};
+}
+
+std::optional<Found> MailNames::Name() const {
+    // Data after text on its line, or at the text's start.
+    if (!lineBlank_) return std::nullopt;
+    Block block = block_;
+    Unfolded(block);
+    return block.any ? block.Name() : ended_.Name();
+}
+
+std::optional<Found> MimeName(std::string_view before) {
+    MailNames mail;
+    mail.Read(before);
+    return mail.Name();
 }
 
 }  // namespace b64pdf::names

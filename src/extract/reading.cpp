@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "EncdDecd/group.h"
 #include "extract/safe_name.h"
@@ -97,7 +98,7 @@ bool NearSpelling(const std::uint8_t* text, std::size_t n, std::size_t e) {
 }  // namespace
 
 Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places,
-                 const RecentText* recent)
+                 RecentText* recent)
     : mode_(mode),
       target_(target),
       scope_(scope),
@@ -206,13 +207,15 @@ bool Reading::Break(std::int64_t) {
 
 // The safe file name that the text before the document whose header is at `header` gives it.
 // Only a document whose Base64 text begins its stretch has such a text: before another one
-// stands the document it follows.
-std::string Reading::NameBefore(std::uint64_t header) const {
+// stands the document it follows. The text before the document named last is not looked at
+// again.
+std::string Reading::NameBefore(std::uint64_t header) {
     const unsigned s = *groupings_.Chosen();
     // The header's group: its first character's place among the stretch's characters.
     const std::uint64_t character = s + (groupings_.ChosenHeader() + header) / 3 * 4;
     if (character >= firstCount_) return "";
-    return SafeFileName(SenderName(recent_->Before(firstRaw_[character])));
+    const std::int64_t at = firstRaw_[character];
+    return SafeFileName(recent_->NameBefore(at, std::exchange(nameFrom_, at)));
 }
 
 void Reading::Begin(std::uint64_t header) {

@@ -41,7 +41,7 @@ class Reading final : TextSink, DocumentEvents {
     // `places`: note where each document's text begins (for a listing). `recent`, when given,
     // holds the text read last, in which each document's name is looked for.
     Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places,
-            const RecentText* recent = nullptr);
+            RecentText* recent = nullptr);
 
     ReadMode Mode() const { return mode_; }
     // The next chunk of the text (in this reading's alphabet), at offset `raw`. Returns false once
@@ -76,12 +76,13 @@ class Reading final : TextSink, DocumentEvents {
     void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
-    std::string NameBefore(std::uint64_t header) const;
+    std::string NameBefore(std::uint64_t header);
 
     ReadMode mode_;
     DocumentTarget& target_;
     Scope scope_;
-    const RecentText* recent_;
+    RecentText* recent_;
+    std::int64_t nameFrom_ = 0;  // where the last document named began
     bool stopped_ = false;
     TextReader reader_;
     bool inStretch_ = false;

@@ -18,9 +18,16 @@ using names::XmlName;
 }  // namespace
 
 std::string SenderName(std::string_view before) {
-    std::optional<Found> best;
-    for (std::optional<Found> found : {MimeName(before), JsonName(before), XmlName(before)})
-        if (found && (!best || found->at > best->at)) best = std::move(found);
+    return SenderName(MimeName(before), before, 0);
+}
+
+std::string SenderName(std::optional<Found> mail, std::string_view before, std::uint64_t beforeAt) {
+    std::optional<Found> best = std::move(mail);
+    for (std::optional<Found> found : {JsonName(before), XmlName(before)}) {
+        if (!found) continue;
+        found->at += beforeAt;
+        if (!best || found->at > best->at) best = std::move(found);
+    }
     return best ? std::move(best->name) : std::string();
 }
 

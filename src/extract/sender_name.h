@@ -2,8 +2,12 @@
 // part's headers, a JSON member, an XML attribute. SafeFileName makes it safe to write.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "extract/found_name.h"
 
 namespace b64pdf {
 
@@ -12,5 +16,11 @@ namespace b64pdf {
 // `before` is the source's text that ends where the document's Base64 text begins: at most a few
 // KiB (it may begin in the middle of anything).
 std::string SenderName(std::string_view before);
+
+// The same, where `mail` is the name that the mail headers before the document give it (its `at`
+// counted in the text), and `before` the text that ends where the document's Base64 text begins
+// and begins at offset `beforeAt` of the text: the name that stands nearest the data wins.
+std::string SenderName(std::optional<names::Found> mail, std::string_view before,
+                       std::uint64_t beforeAt);
 
 }  // namespace b64pdf

@@ -31,6 +31,8 @@ Order Sniff(const std::uint8_t* b, std::size_t n, std::size_t& bom) {
     return Order::None;
 }
 
+}  // namespace
+
 // Each UTF-16 code unit as one byte: an ASCII character as itself, any other as 0x80, which is
 // no Base64 character and no separator.
 class Utf16Stream final : public TStream {
@@ -41,13 +43,18 @@ class Utf16Stream final : public TStream {
     std::size_t Read(void* buffer, std::size_t count) override {
         auto* out = static_cast<std::uint8_t*>(buffer);
         std::size_t done = 0;
+        wide_.clear();
         while (done < count) {
             const std::size_t want = std::min(count - done, units_.Size() / 2) * 2;
             const std::size_t got = source_.Read(units_.Data(), want);
             const std::uint8_t* u = units_.Data();
             for (std::size_t i = 0; i + 1 < got; i += 2) {
                 const std::uint8_t high = u[i + high_], low = u[i + 1 - high_];
-                out[done++] = high == 0 && low < 0x80 ? low : 0x80;
+                const bool ascii = high == 0 && low < 0x80;
+                if (!ascii && noteWide_)
+                    wide_.push_back({position_ + static_cast<std::int64_t>(i / 2),
+                                     static_cast<std::uint16_t>(high << 8 | low)});
+                out[done++] = ascii ? low : 0x80;
             }
             position_ += static_cast<std::int64_t>(got / 2);
             if (got < want) break;
@@ -65,15 +72,18 @@ class Utf16Stream final : public TStream {
     }
     void SetSize(std::int64_t) override {}
 
+    void NoteWideUnits() { noteWide_ = true; }
+    const std::vector<WideUnit>& WideUnits() const { return wide_; }
+
   private:
     TStream& source_;
     std::int64_t start_;
     unsigned high_;  // which byte of a unit is the high one
     MemoryBlock units_;
     std::int64_t position_ = 0;
+    bool noteWide_ = false;
+    std::vector<WideUnit> wide_;  // those of the last read
 };
-
-}  // namespace
 
 TextSource::TextSource(TStream& source) : source_(source) {
     const std::int64_t at = source.Position();
@@ -93,6 +103,15 @@ TextSource::~TextSource() = default;
 
 TStream& TextSource::Stream() {
     return utf16_ ? *utf16_ : source_;
+}
+
+void TextSource::NoteWideUnits() {
+    if (utf16_) utf16_->NoteWideUnits();
+}
+
+const std::vector<WideUnit>& TextSource::WideUnits() const {
+    static const std::vector<WideUnit> kNone;
+    return utf16_ ? utf16_->WideUnits() : kNone;
 }
 
 std::int64_t TextSource::SourceOffset(std::int64_t at) const {

@@ -119,6 +119,29 @@ def kept_names(work, faq, data, lang):
     named("XML by ElementTree", ET.tostring(element), {"Q&A _draft_.pdf": faq})
     named("UTF-16LE JSON", b"\xff\xfe" + json.dumps({"fileName": "wide.pdf", "data": b64})
           .encode("utf-16-le"), {"wide.pdf": faq})
+    named("UTF-16LE JSON, a name not ASCII",
+          b"\xff\xfe" + json.dumps({"fileName": "Übersicht €.pdf", "data": b64},
+                                    ensure_ascii=False).encode("utf-16-le"),
+          {"Übersicht €.pdf": faq})
+
+    # A mail saved as UTF-16 by a Windows tool, its headers in UTF-8 as RFC 6532 allows.
+    m = email.mime.multipart.MIMEMultipart(policy=email.policy.SMTPUTF8)
+    part = email.mime.application.MIMEApplication(faq, "pdf", policy=email.policy.SMTPUTF8)
+    part.add_header("Content-Disposition", "attachment", filename="Übersicht.pdf")
+    m.attach(part)
+    named("UTF-16BE mail, a name not ASCII", m.as_string().encode("utf-16"),
+          {"Übersicht.pdf": faq})
+
+    # Signatures that relays add after the part's Content-Disposition: 8 KiB and more of them.
+    part = email.mime.application.MIMEApplication(faq, "pdf", policy=email.policy.default)
+    part.add_header("Content-Disposition", "attachment", filename="signed.pdf")
+    for i in range(12):
+        part.add_header("ARC-Message-Signature" if i % 2 else "DKIM-Signature",
+                        "i=1; a=rsa-sha256; d=example.org; s=relay; b=" +
+                        base64.b64encode(bytes(range(256)) * 2).decode())
+    m = email.mime.multipart.MIMEMultipart(policy=email.policy.default)
+    m.attach(part)
+    named("mail, 8 KiB of signatures after the name", m.as_bytes(), {"signed.pdf": faq})
 
 
 def main():

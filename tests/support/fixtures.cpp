@@ -49,6 +49,52 @@ std::string WrapLines(std::string_view text, std::size_t width, std::string_view
     return out;
 }
 
+std::string Repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string Utf16(std::string_view text, bool bigEndian) {
+    std::u32string chars;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) c = c << 6 | (text[i + k] & 0x3F);
+        chars += c;
+        i += length;
+    }
+    std::string out;
+    const auto unit = [&](char32_t u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    unit(0xFEFF);
+    for (const char32_t c : chars) {
+        if (c < 0x10000) {
+            unit(c);
+            continue;
+        }
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return out;
+}
+
+std::string MailSignatures(std::size_t bytes) {
+    std::string headers;
+    for (int i = 0; headers.size() < bytes; ++i) {
+        headers += i % 2 == 0 ? "ARC-Message-Signature: i=1; a=rsa-sha256; d=example.org; b="
+                              : "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; bh=";
+        for (int line = 0; line < 8; ++line)
+            headers += "\r\n\t" + std::string(70, static_cast<char>('a' + line));
+        headers += "\r\n";
+    }
+    return headers;
+}
+
 Bytes RandomBody(std::size_t size, std::mt19937& rng) {
     Bytes body(size);
     for (auto& b : body) b = static_cast<std::uint8_t>(rng());

@@ -23,6 +23,14 @@ std::string EncodeBase64(const Bytes& bytes);
 // `text` broken into lines of `width` characters, each followed by `eol`.
 std::string WrapLines(std::string_view text, std::size_t width, std::string_view eol);
 
+// `s` `n` times over.
+std::string Repeat(std::string_view s, std::size_t n);
+// `text` (UTF-8) as UTF-16 with its byte order mark, as Windows tools write it.
+std::string Utf16(std::string_view text, bool bigEndian);
+// Header lines of `bytes` bytes or more such as mail servers sign with: long values folded over
+// lines, each ended by CR LF.
+std::string MailSignatures(std::size_t bytes);
+
 // A document: "%PDF-1.7\n", `bodySize` random bytes that hold neither marker, "\n%%EOF": 15
 // bytes more than `bodySize`, ending with the trailer.
 Bytes MakeDocument(std::size_t bodySize, std::uint32_t seed);
