@@ -71,7 +71,7 @@ class Reading final : TextSink, DocumentEvents {
 
     void Deliver(const std::uint8_t* bytes, std::size_t n) { finder_.Feed(bytes, n); }
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
-    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n) const;
+    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const;
     void StartDecoding();
     void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
