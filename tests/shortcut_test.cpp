@@ -1,8 +1,9 @@
 // The shortcuts of the reading pass over text only where no document can begin in it: whatever
 // separators and escapes stand between the characters that spell a header, and wherever a chunk
-// edge falls.
+// edge falls. No piece of URL-safe text counts as a document in the standard alphabet.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "extract/copy.h"
@@ -85,6 +86,65 @@ TEST(ExtractShortcut, PassesOverNoSpelledHeader) {
             ASSERT_EQ(listed.size(), 2u);
             EXPECT_EQ(listed[0].size, first.size());
             EXPECT_EQ(listed[1].size, later.size());
+        }
+    }
+}
+
+// `text` in the URL-safe alphabet, without padding.
+std::string UrlSafe(std::string text) {
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return text;
+}
+
+Bytes First(const std::string& source) {
+    TMemoryStream in;
+    in.WriteBuffer(source.data(), source.size());
+    in.SetPosition(0);
+    return test::CopyOut(in, false);
+}
+
+// Documents with an update after their first trailer, in URL-safe text where the standard
+// alphabet reads the header and the first trailer in one piece: each comes out whole. Mails whose
+// boundaries and headers put "-" and "_" between letters keep their documents, the small ones
+// without "+" and "/" too.
+TEST(ExtractUrlSafe, NoPieceCountsInTheOtherAlphabet) {
+    struct Shape {
+        const char* what;
+        std::string (*make)(const Bytes& document);
+    };
+    const Shape shapes[] = {
+        {"URL-safe, one line", [](const Bytes& d) { return UrlSafe(test::EncodeBase64(d)); }},
+        {"URL-safe in JSON",
+         [](const Bytes& d) { return "{\"raw\": \"" + UrlSafe(test::EncodeBase64(d)) + "\"}"; }},
+        {"URL-safe in a query",
+         [](const Bytes& d) {
+             return "https://example.org/get?doc=" + UrlSafe(test::EncodeBase64(d)) + "&sig=ab1";
+         }},
+        {"mail, Outlook boundary",
+         [](const Bytes& d) {
+             return "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                    test::WrapLines(test::EncodeBase64(d), 76, "\r\n") +
+                    "\r\n------=_NextPart_000_0001_01D5A2B3.C4D5E6F0--\r\n";
+         }},
+        {"mail, attachment id and PHP boundary",
+         [](const Bytes& d) {
+             return "--b1_5f3a9c\r\nContent-Type: application/pdf\r\n"
+                    "Content-Transfer-Encoding: base64\r\nX-Attachment-Id: f_kq1abc2d0\r\n\r\n" +
+                    test::WrapLines(test::EncodeBase64(d), 76, "\r\n") + "\r\n--b1_5f3a9c--\r\n";
+         }},
+    };
+    std::mt19937 rng(20);
+    for (std::uint32_t seed = 0; seed < 300; ++seed) {
+        Bytes document = test::MakeDocument(seed % 40, seed);
+        const Bytes update = test::RandomBody(10 + seed % 30, rng);
+        document.push_back('\n');
+        document.insert(document.end(), update.begin(), update.end());
+        const std::string trailer = seed % 2 == 0 ? "\n%%EOF" : "\n%%EOF\r\n";
+        document.insert(document.end(), trailer.begin(), trailer.end());
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.what << ", seed " << seed);
+            EXPECT_EQ(First(shape.make(document)), document);
         }
     }
 }

@@ -97,6 +97,7 @@ class StretchWatch final : public TextSink {
         Keep(text, n);
         return true;
     }
+    bool Joint(std::int64_t raw) override { return Break(raw); }
     bool Break(std::int64_t raw) override {
         if (!clear_) return false;
         clearTo_ = raw;
@@ -217,7 +218,11 @@ bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
         inStretch_ = true;
         decoding_ = false;
         firstCount_ = 0;
+        bothAlphabets_ = false;
     }
+    // "+" and "/" end a stretch of the other alphabet.
+    bothAlphabets_ = bothAlphabets_ || std::memchr(text, '+', n) != nullptr ||
+                     std::memchr(text, '/', n) != nullptr;
     if (!decoding_) {
         const std::size_t used = Gather(text, n, raw);
         if (firstCount_ < kFirst) return true;
@@ -238,6 +243,17 @@ void Reading::Flush() {
 }
 
 bool Reading::Break(std::int64_t) {
+    return EndStretch(false);
+}
+
+// A stretch that the other alphabet would read on: its "-" or "_" stands between its letters and
+// digits, and none of its characters ends a stretch in that alphabet. A document that runs to its
+// end may go on there, so here it is not whole.
+bool Reading::Joint(std::int64_t) {
+    return EndStretch(!bothAlphabets_);
+}
+
+bool Reading::EndStretch(bool open) {
     if (!inStretch_) return true;
     inStretch_ = false;
     Flush();
@@ -248,7 +264,7 @@ bool Reading::Break(std::int64_t) {
     groupings_.Finish(deliver_);
     if (places_)
         for (auto& p : *places_) p.Finish();
-    finder_.EndStretch();
+    finder_.EndStretch(open);
     return !Enough();
 }
 
@@ -297,7 +313,7 @@ void Reading::CutOff() {
 // decoding (no "=", no spelled header). 0 when the chunk is to be read whole.
 std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const {
     if (inStretch_ && decoding_) return 0;
-    if (reader_.Saved().pendingSize > 0) return 0;
+    if (!reader_.Settled()) return 0;
     StretchWatch watch(first_, inStretch_ ? firstCount_ : 0);
     TextReader(reader_.Saved()).Read(chunk, n, raw, watch);
     const auto to = watch.ClearTo();
@@ -309,7 +325,9 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
     if (mode_.stretches) {
         if (const std::size_t from = Skippable(chunk, n, raw); from > 0) {
             // The stretches up to there hold no document: the reading starts afresh after them.
-            reader_ = TextReader();
+            TextReader::State fresh;
+            fresh.last = chunk[from - 1];
+            reader_ = TextReader(fresh);
             inStretch_ = false;
             chunk += from;
             n -= from;

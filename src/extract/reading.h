@@ -60,6 +60,8 @@ class Reading final : TextSink, DocumentEvents {
     // TextSink
     bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) override;
     bool Break(std::int64_t raw) override;
+    bool Joint(std::int64_t raw) override;
+    bool EndStretch(bool open);
     // DocumentEvents: the writer's, noting where each document begins.
     void Begin(std::uint64_t header) override;
     void Bytes(const std::uint8_t* bytes, std::size_t count) override {
@@ -85,6 +87,7 @@ class Reading final : TextSink, DocumentEvents {
     bool stopped_ = false;
     TextReader reader_;
     bool inStretch_ = false;
+    bool bothAlphabets_ = false;  // the stretch holds "+" or "/"
     // The first Base64 characters of a stretch wait here, with their text offsets, before its
     // groupings decode: most stretches of text that is no Base64 (words, numbers, names) end
     // before they fill it, and then a look at the characters tells whether any grouping could
