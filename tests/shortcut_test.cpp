@@ -97,11 +97,11 @@ std::string UrlSafe(std::string text) {
     return text;
 }
 
-Bytes First(const std::string& source) {
+Bytes First(const std::string& source, bool pipe) {
     TMemoryStream in;
     in.WriteBuffer(source.data(), source.size());
     in.SetPosition(0);
-    return test::CopyOut(in, false);
+    return test::CopyOut(in, pipe);
 }
 
 // Documents with an update after their first trailer, in URL-safe text where the standard
@@ -144,7 +144,8 @@ TEST(ExtractUrlSafe, NoPieceCountsInTheOtherAlphabet) {
         document.insert(document.end(), trailer.begin(), trailer.end());
         for (const Shape& shape : shapes) {
             SCOPED_TRACE(testing::Message() << shape.what << ", seed " << seed);
-            EXPECT_EQ(First(shape.make(document)), document);
+            // Into a pipe nothing is taken back: the piece must never have seemed whole.
+            for (const bool pipe : {false, true}) EXPECT_EQ(First(shape.make(document), pipe), document);
         }
     }
 }

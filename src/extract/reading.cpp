@@ -61,6 +61,11 @@ bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
     return n >= 14 && Spells(chars, n);
 }
 
+// "+" and "/" end a stretch of the other alphabet.
+bool HoldsPlusOrSlash(const std::uint8_t* text, std::size_t n) {
+    return std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
+}
+
 bool IsCharacter(std::uint8_t c) {
     return base64::kValue[c] < base64::kPadValue;
 }
@@ -186,6 +191,7 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
 // The groupings decode from the stretch's start: first the characters gathered.
 void Reading::StartDecoding() {
     decoding_ = true;
+    bothAlphabets_ = HoldsPlusOrSlash(first_, firstCount_);
     groupings_.Reset();
     if (places_)
         for (unsigned s = 0; s < Groupings::kCount; ++s) (*places_)[s] = GroupPlaces(s);
@@ -196,6 +202,10 @@ void Reading::StartDecoding() {
 }
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
+    if (!bothAlphabets_ && HoldsPlusOrSlash(text, n)) {
+        bothAlphabets_ = true;
+        ReleaseConfirmed();
+    }
     if (!places_) {
         // Short pieces (the lines between escapes) wait to be decoded together: the decoders
         // skip the separators between them as they would within one piece.
@@ -218,11 +228,7 @@ bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
         inStretch_ = true;
         decoding_ = false;
         firstCount_ = 0;
-        bothAlphabets_ = false;
     }
-    // "+" and "/" end a stretch of the other alphabet.
-    bothAlphabets_ = bothAlphabets_ || std::memchr(text, '+', n) != nullptr ||
-                     std::memchr(text, '/', n) != nullptr;
     if (!decoding_) {
         const std::size_t used = Gather(text, n, raw);
         if (firstCount_ < kFirst) return true;
@@ -250,7 +256,8 @@ bool Reading::Break(std::int64_t) {
 // digits, and none of its characters ends a stretch in that alphabet. A document that runs to its
 // end may go on there, so here it is not whole.
 bool Reading::Joint(std::int64_t) {
-    return EndStretch(!bothAlphabets_);
+    const bool both = decoding_ ? bothAlphabets_ : HoldsPlusOrSlash(first_, firstCount_);
+    return EndStretch(!both);
 }
 
 bool Reading::EndStretch(bool open) {
@@ -297,12 +304,24 @@ void Reading::Begin(std::uint64_t header) {
     writer_.Begin(header);
 }
 
+void Reading::Confirm(std::uint64_t length) {
+    confirmed_ = length;
+    if (bothAlphabets_ || !mode_.stretches || !writer_.HoldsHead(0)) ReleaseConfirmed();
+}
+
+void Reading::ReleaseConfirmed() {
+    if (confirmed_) writer_.Confirm(*confirmed_);
+    confirmed_.reset();
+}
+
 void Reading::Complete() {
+    ReleaseConfirmed();
     writer_.Complete();
     if (places_) found_[begun_ - 1].size = writer_.LastSize();
 }
 
 void Reading::CutOff() {
+    confirmed_.reset();
     writer_.CutOff();
     // Its place stays asked for; the next document that begins takes the entry over.
     if (places_) --begun_;

@@ -174,8 +174,12 @@ bool TextReader::Scan(const std::uint8_t* text, std::size_t n, std::int64_t raw,
         const std::uint8_t c = text[j];
         const std::int64_t at = raw + static_cast<std::int64_t>(j);
         if (c == base64::kPad) {
-            if (!Char(c, at, sink)) return false;
-            i = j + 1;
+            // A run of padding goes on as one piece: each "=" after the first only keeps it open.
+            std::size_t k = j + 1;
+            while (k < n && text[k] == base64::kPad) ++k;
+            state_.afterPad = true;
+            if (!sink.Text(text + j, k - j, at)) return false;
+            i = k;
             continue;
         }
         if (IsJoiner(c)) {
