@@ -63,6 +63,15 @@ write("extract", [
     b"Note: " + wrap(b64(doc), 76, b"\r\n"),
     b"Content-Type: application/pdf\r\n\r\n" + wrap(b64(document(200, 2)), 76, b"\r\n"),
     b64(doc) + b64(document(50, 3)),
+    # Pretty-printed XML and YAML: line breaks followed by runs of blanks, of any length, in which
+    # a spelled header may fall.
+    b"<a>\n" + wrap(b64(b"x" * 53 + document(40, 4)), 76, b"\n" + b" " * 9) + b"</a><b>" +
+    b64(document(30, 5)) + b"</b>",
+    b"k: |\n" + wrap(b64(b"yy" + document(30, 6)), 20, b"\n" + b" " * 16) + b"\nz: 1\n",
+    # A spelled header whose "E" is escaped.
+    b'{"d": "' + b64(document(30, 7)).replace(b"JVBE", b"JVB\\u0045", 1) + b'"}',
+    # URL-safe text whose first trailer and header the standard alphabet reads in one piece.
+    base64.urlsafe_b64encode(b"%PDF-1.4\n%%EOF\n\xfb\xff\xfe update \n%%EOF"),
 ])
 
 MORNING = struct.pack(">HHHH", 9, 5, 3, 7)

@@ -64,7 +64,8 @@ Bytes PlainDecode(const Bytes& text) {
 }
 
 // The documents of decoded bytes: the first by LocateDocument, then the first of what follows.
-std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all) {
+// `end`, when given, is set past the last one.
+std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* end = nullptr) {
     std::vector<Bytes> found;
     std::size_t from = 0;
     while (from <= decoded.size()) {
@@ -75,6 +76,7 @@ std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all) {
         Check(start + length <= decoded.size(), "LocateDocument points past the decoded bytes");
         found.emplace_back(decoded.begin() + static_cast<std::ptrdiff_t>(start),
                            decoded.begin() + static_cast<std::ptrdiff_t>(start + length));
+        if (end) *end = start + length;
         if (!all) break;
         from = start + length;
     }
@@ -83,7 +85,9 @@ std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all) {
 
 // The documents of one text, in the grouping whose first header begins first: a grouping that
 // drops s characters and shows its first header at decoded offset h has it at bit 6 s + 8 h.
-std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all) {
+// `open`: the text may go on in the other alphabet, and its last document, unless a header
+// follows it, is not whole.
+std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all, bool open = false) {
     Bytes best;
     std::size_t bestBit = SIZE_MAX;
     for (unsigned skip = 0; skip < 4; ++skip) {
@@ -93,7 +97,15 @@ std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all) {
         const std::size_t bit = 6 * skip + 8 * static_cast<std::size_t>(loc.HeaderIndex - 1);
         if (bit < bestBit) best = std::move(decoded), bestBit = bit;
     }
-    return DocumentsIn(best, all);
+    std::size_t end = 0;
+    std::vector<Bytes> found = DocumentsIn(best, true, &end);
+    const Bytes mark{'%', 'P', 'D', 'F', '-'};
+    if (open && !found.empty() &&
+        std::search(best.begin() + static_cast<std::ptrdiff_t>(end), best.end(), mark.begin(),
+                    mark.end()) == best.end())
+        found.pop_back();
+    if (!all && found.size() > 1) found.resize(1);
+    return found;
 }
 
 bool IsSeparator(std::uint32_t c) {
@@ -155,17 +167,38 @@ int Unescape(const Bytes& text, std::size_t i, std::size_t& length) {
     return c < 0x80 ? static_cast<int>(c) : -1;
 }
 
-// The stretches of `text`: their Base64 characters, escapes read.
-std::vector<Bytes> Stretches(const Bytes& text) {
-    std::vector<Bytes> all(1);
+bool IsLetterOrDigit(int c) {
+    return c >= 0 && IsBase64Char(static_cast<std::uint8_t>(c)) && c != '+' && c != '/' && c != '=';
+}
+
+// One stretch's Base64 characters, and whether it ends at a joint: a run of "-" and "_" in the
+// text (no escape) with a letter or digit directly on each side.
+struct Stretch {
+    Bytes chars;
+    bool joint = false;
+};
+
+// The stretches of `text`, escapes read.
+std::vector<Stretch> Stretches(const Bytes& text) {
+    std::vector<Stretch> all(1);
     bool afterPad = false;
     const auto end = [&] {
-        if (!all.back().empty()) all.emplace_back();
+        if (!all.back().chars.empty()) all.emplace_back();
         afterPad = false;
     };
     for (std::size_t i = 0; i < text.size();) {
         int c = text[i];
         std::size_t length = 1;
+        if (c == '-' || c == '_') {
+            std::size_t k = i;
+            while (k < text.size() && (text[k] == '-' || text[k] == '_')) ++k;
+            const bool joint = i > 0 && IsLetterOrDigit(text[i - 1]) && k < text.size() &&
+                               IsLetterOrDigit(text[k]);
+            if (joint && !all.back().chars.empty()) all.back().joint = true;
+            end();
+            i = k;
+            continue;
+        }
         if (c == '\\' || c == '&') {
             c = Unescape(text, i, length);
             if (length == 0) length = 1;
@@ -178,7 +211,7 @@ std::vector<Bytes> Stretches(const Bytes& text) {
         }
         if (c != '=' && afterPad) end();
         if (c == '=') afterPad = true;
-        all.back().push_back(static_cast<std::uint8_t>(c));
+        all.back().chars.push_back(static_cast<std::uint8_t>(c));
     }
     return all;
 }
@@ -234,8 +267,14 @@ std::vector<Bytes> ExpectedDocuments(const Bytes& source, bool all) {
         texts.push_back(UrlSafe(text));
     for (const Bytes& t : texts) {
         std::vector<Bytes> found;
-        for (const Bytes& stretch : Stretches(t)) {
-            auto docs = DocumentsOfText(stretch, all);
+        for (const Stretch& stretch : Stretches(t)) {
+            // A stretch that ends at a joint and holds neither "+" nor "/" may go on as Base64
+            // of the other alphabet.
+            const bool bothAlphabets =
+                std::find_if(stretch.chars.begin(), stretch.chars.end(), [](std::uint8_t b) {
+                    return b == '+' || b == '/';
+                }) != stretch.chars.end();
+            auto docs = DocumentsOfText(stretch.chars, all, stretch.joint && !bothAlphabets);
             found.insert(found.end(), docs.begin(), docs.end());
             if (!all && !found.empty()) return {found[0]};
         }

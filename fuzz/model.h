@@ -19,7 +19,8 @@ Bytes LiteralDecode(const Bytes& text);
 // The documents of `text`, the first whole one or all of them, by the rules written out plainly
 // over the whole text at once: UTF-16 text read as its characters; the stretches of one encoding
 // each, escapes read; in each stretch the documents of the grouping whose first header begins
-// first; when no stretch holds one (in the standard alphabet, then in the URL-safe one where the
+// first, but for the last one of a stretch that may go on in the other alphabet (it ends at "-"
+// or "_" between letters or digits and holds neither "+" nor "/"); when no stretch holds one (in the standard alphabet, then in the URL-safe one where the
 // text holds "-" or "_"), the whole text read as one, in the same way.
 std::vector<Bytes> ExpectedDocuments(const Bytes& text, bool all);
 

@@ -120,9 +120,9 @@ void DocumentFinder::Feed(const std::uint8_t* bytes, std::size_t count) {
     std::memcpy(tail_, joined + total - tailSize_, tailSize_);
 }
 
-void DocumentFinder::EndStretch() {
-    if (state_ == State::SeekTrailer) events_.CutOff();
-    if (state_ == State::AfterTrailer) events_.Complete();
+void DocumentFinder::EndStretch(bool open) {
+    if (state_ == State::SeekTrailer || (state_ == State::AfterTrailer && open)) events_.CutOff();
+    if (state_ == State::AfterTrailer && !open) events_.Complete();
     state_ = State::SeekHeader;
     lineEnd_ = LineEnd::Settled;
     header_ = end_ = passed_ = fed_ = chunkStart_ = 0;

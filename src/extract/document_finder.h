@@ -37,8 +37,9 @@ class DocumentFinder {
     DocumentFinder(DocumentEvents& events, bool all) : events_(events), all_(all) {}
 
     void Feed(const std::uint8_t* bytes, std::size_t count);
-    // The stretch has ended; the finder is ready for the next one.
-    void EndStretch();
+    // The stretch has ended; the finder is ready for the next one. `open`: the text may go on past
+    // the end in another alphabet, so a document that runs to the end is not known whole.
+    void EndStretch(bool open = false);
 
   private:
     enum class State { SeekHeader, SeekTrailer, AfterTrailer, Done };

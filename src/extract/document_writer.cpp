@@ -27,6 +27,10 @@ void DocumentWriter::WriteHeld(std::uint64_t upTo) {
     held_.Take(upTo - written_, [this](const std::uint8_t* b, std::size_t n) { Write(b, n); });
 }
 
+bool DocumentWriter::HoldsHead(std::size_t more) const {
+    return !canCutBack_ && !trailerSeen_ && written_ == 0 && held_.Size() + more <= kHeadHold;
+}
+
 void DocumentWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
     received_ += count;
     if (trailerSeen_) {

@@ -52,6 +52,10 @@ class DocumentWriter final : public DocumentEvents {
     void Complete() override;
     void CutOff() override;
 
+    // Whether `more` bytes of a document's head would still wait in memory, none of it written:
+    // into an output that cannot be cut back, before a trailer is confirmed.
+    bool HoldsHead(std::size_t more) const;
+
     // Documents written whole so far, and the size of the last one.
     std::size_t Count() const { return count_; }
     std::uint64_t LastSize() const { return lastSize_; }

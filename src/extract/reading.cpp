@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "EncdDecd/group.h"
@@ -62,38 +63,92 @@ bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
     return n >= 14 && Spells(chars, n);
 }
 
-bool IsEscape(std::uint8_t c) {
-    return c == '\\' || c == '&';
+// "+" and "/" end a stretch of the other alphabet.
+bool HoldsPlusOrSlash(const std::uint8_t* text, std::size_t n) {
+    return std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
 }
 
-// Whether the "E" at text[e] could belong to a spelled header, looking past separators (bytes at
-// or below blank) to the characters of its stretch around it. Escapes near it count as could.
-bool NearSpelling(const std::uint8_t* text, std::size_t n, std::size_t e) {
-    constexpr std::size_t kNear = 12;
-    if (e < kNear || e + kNear > n) return true;
-    if (std::any_of(text + e - kNear, text + e + kNear, IsEscape)) return true;
-    std::uint8_t around[7];
-    std::size_t before = 0, after = 0;
-    for (std::size_t k = e; k-- > e - kNear && before < 3;) {
-        if (text[k] <= ' ') continue;
-        if (!base64::kPlain[text[k]]) break;
-        around[2 - before++] = text[k];
-    }
-    around[3] = 'E';
-    for (std::size_t k = e + 1; k < e + kNear && after < 3; ++k) {
-        if (text[k] <= ' ') continue;
-        if (!base64::kPlain[text[k]]) break;
-        around[4 + after++] = text[k];
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::ptrdiff_t a = kSpelledE[k];
-        if (static_cast<std::ptrdiff_t>(before) >= a &&
-            static_cast<std::ptrdiff_t>(after) >= 5 - a &&
-            std::memcmp(around + 3 - a, kSpelled[k], 6) == 0)
-            return true;
-    }
-    return false;
+bool IsCharacter(std::uint8_t c) {
+    return base64::kValue[c] < base64::kPadValue;
 }
+
+// The stretches of a chunk as the reading reads them, escapes read and separators taken out,
+// watched for "=" and the spelled headers: how far they may be passed over. That is to the last
+// end of a stretch before which no stretch's characters hold either; a spelling is six
+// characters, and "E" stands among its middle two, so each is found within three characters of
+// an "E" or across the seam between two pieces of text (five characters either side).
+class StretchWatch final : public TextSink {
+  public:
+    // `open`: the characters of the stretch that the chunk goes on.
+    StretchWatch(const std::uint8_t* open, std::size_t n) {
+        if (Spells(open, n)) clear_ = false;
+        Keep(open, n);
+    }
+    // Where the reading may start afresh: the raw offset of the last end of a clear stretch.
+    std::optional<std::int64_t> ClearTo() const { return clearTo_; }
+
+    bool Text(const std::uint8_t* text, std::size_t n, std::int64_t) override {
+        if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
+        std::uint8_t seam[2 * kSide];
+        std::memcpy(seam, tail_, tailCount_);
+        std::size_t k = tailCount_;
+        for (std::size_t i = 0; i < n && k < tailCount_ + kSide; ++i)
+            if (IsCharacter(text[i])) seam[k++] = text[i];
+        if (Spells(seam, k)) return clear_ = false;
+        const std::uint8_t* const end = text + n;
+        for (const std::uint8_t* e = text;
+             (e = static_cast<const std::uint8_t*>(
+                  std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
+             ++e)
+            if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return clear_ = false;
+        Keep(text, n);
+        return true;
+    }
+    bool Joint(std::int64_t raw) override { return Break(raw); }
+    bool Break(std::int64_t raw) override {
+        if (!clear_) return false;
+        clearTo_ = raw;
+        tailCount_ = 0;
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kSide = 5;
+
+    // Whether the characters around the "E" at text[e], within the text, spell a header.
+    static bool SpelledAround(const std::uint8_t* text, std::size_t n, std::size_t e) {
+        std::uint8_t around[7];
+        std::size_t before = 0, after = 0;
+        for (std::size_t i = e; i-- > 0 && before < 3;)
+            if (IsCharacter(text[i])) around[2 - before++] = text[i];
+        around[3] = 'E';
+        for (std::size_t i = e + 1; i < n && after < 3; ++i)
+            if (IsCharacter(text[i])) around[4 + after++] = text[i];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto a = static_cast<std::size_t>(kSpelledE[k]);
+            if (before >= a && after >= 5 - a && std::memcmp(around + 3 - a, kSpelled[k], 6) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The stretch's last characters, with those of text[0..n) after them.
+    void Keep(const std::uint8_t* text, std::size_t n) {
+        std::uint8_t last[kSide];
+        std::size_t got = 0;
+        for (std::size_t i = n; i-- > 0 && got < kSide;)
+            if (IsCharacter(text[i])) last[kSide - 1 - got++] = text[i];
+        const std::size_t old = std::min(tailCount_, kSide - got);
+        std::memmove(tail_, tail_ + tailCount_ - old, old);
+        std::memcpy(tail_ + old, last + kSide - got, got);
+        tailCount_ = old + got;
+    }
+
+    bool clear_ = true;
+    std::optional<std::int64_t> clearTo_;
+    std::uint8_t tail_[kSide] = {};
+    std::size_t tailCount_ = 0;
+};
 
 }  // namespace
 
@@ -138,6 +193,7 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
 // The groupings decode from the stretch's start: first the characters gathered.
 void Reading::StartDecoding() {
     decoding_ = true;
+    bothAlphabets_ = HoldsPlusOrSlash(first_, firstCount_);
     groupings_.Reset();
     if (places_)
         for (unsigned s = 0; s < Groupings::kCount; ++s) (*places_)[s] = GroupPlaces(s);
@@ -148,6 +204,10 @@ void Reading::StartDecoding() {
 }
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
+    if (!bothAlphabets_ && HoldsPlusOrSlash(text, n)) {
+        bothAlphabets_ = true;
+        ReleaseConfirmed();
+    }
     if (!places_) {
         // Short pieces (the lines between escapes) wait to be decoded together: the decoders
         // skip the separators between them as they would within one piece.
@@ -191,6 +251,18 @@ void Reading::Flush() {
 }
 
 bool Reading::Break(std::int64_t) {
+    return EndStretch(false);
+}
+
+// A stretch that the other alphabet would read on: its "-" or "_" stands between its letters and
+// digits, and none of its characters ends a stretch in that alphabet. A document that runs to its
+// end may go on there, so here it is not whole.
+bool Reading::Joint(std::int64_t) {
+    const bool both = decoding_ ? bothAlphabets_ : HoldsPlusOrSlash(first_, firstCount_);
+    return EndStretch(!both);
+}
+
+bool Reading::EndStretch(bool open) {
     if (!inStretch_) return true;
     inStretch_ = false;
     Flush();
@@ -201,7 +273,7 @@ bool Reading::Break(std::int64_t) {
     groupings_.Finish(deliver_);
     if (places_)
         for (auto& p : *places_) p.Finish();
-    finder_.EndStretch();
+    finder_.EndStretch(open);
     return !Enough();
 }
 
@@ -236,56 +308,49 @@ void Reading::Begin(std::uint64_t header) {
     writer_.Begin(header);
 }
 
+void Reading::Confirm(std::uint64_t length) {
+    confirmed_ = length;
+    if (bothAlphabets_ || !mode_.stretches || !writer_.HoldsHead(0)) ReleaseConfirmed();
+}
+
+void Reading::ReleaseConfirmed() {
+    if (confirmed_) writer_.Confirm(*confirmed_);
+    confirmed_.reset();
+}
+
 void Reading::Complete() {
+    ReleaseConfirmed();
     writer_.Complete();
     if (places_) found_[begun_ - 1].size = writer_.LastSize();
 }
 
 void Reading::CutOff() {
+    confirmed_.reset();
     writer_.CutOff();
     // Its place stays asked for; the next document that begins takes the entry over.
     if (places_) --begun_;
 }
 
-// Where the stretches of a chunk may be read from instead of its start: past its last byte
-// that ends a stretch, when no stretch before it can hold a document, which its characters tell
-// without decoding (no "=", no spelled header). 0 when the chunk is to be read whole.
-std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n) const {
+// Where the stretches of a chunk may be read from instead of its start: the last end of a
+// stretch before which no stretch can hold a document, which their characters tell without
+// decoding (no "=", no spelled header). 0 when the chunk is to be read whole.
+std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const {
     if (inStretch_ && decoding_) return 0;
-    if (reader_.Saved().pendingSize > 0) return 0;
-    if (inStretch_ && Spells(first_, firstCount_)) return 0;
-    // A spelling that the stretch's last characters begin and the chunk would end.
-    const std::size_t last = firstCount_ < 5 ? firstCount_ : 5;
-    if (inStretch_ && std::memchr(first_ + firstCount_ - last, 'E', last) != nullptr) return 0;
-    if (std::memchr(chunk, base64::kPad, n) != nullptr) return 0;
-    const std::uint8_t* const end = chunk + n;
-    for (const std::uint8_t* e = chunk;
-         (e = static_cast<const std::uint8_t*>(
-              std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
-         ++e)
-        if (NearSpelling(chunk, n, static_cast<std::size_t>(e - chunk))) return 0;
-    // The last byte that ends a stretch and stands in no escape (the longest takes ten bytes),
-    // looked for in the chunk's last few KiB: a chunk without one there is read whole.
-    constexpr std::size_t kLongestEscape = 10;
-    constexpr std::size_t kLookBack = 4096;
-    const std::size_t stop = n > kLookBack + kLongestEscape ? n - kLookBack : kLongestEscape;
-    for (std::size_t p = n; p-- > stop;) {
-        const std::uint8_t c = chunk[p];
-        if (base64::kPlain[c] || IsEscape(c)) continue;
-        bool inEscape = false;
-        for (std::size_t k = p - kLongestEscape; k < p && !inEscape; ++k)
-            inEscape = IsEscape(chunk[k]);
-        return inEscape ? 0 : p + 1;
-    }
-    return 0;
+    if (!reader_.Settled()) return 0;
+    StretchWatch watch(first_, inStretch_ ? firstCount_ : 0);
+    TextReader(reader_.Saved()).Read(chunk, n, raw, watch);
+    const auto to = watch.ClearTo();
+    return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;
 }
 
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
     if (stopped_) return false;
     if (mode_.stretches) {
-        if (const std::size_t from = Skippable(chunk, n); from > 0) {
+        if (const std::size_t from = Skippable(chunk, n, raw); from > 0) {
             // The stretches up to there hold no document: the reading starts afresh after them.
-            reader_ = TextReader();
+            TextReader::State fresh;
+            fresh.last = chunk[from - 1];
+            reader_ = TextReader(fresh);
             inStretch_ = false;
             chunk += from;
             n -= from;

@@ -60,18 +60,22 @@ class Reading final : TextSink, DocumentEvents {
     // TextSink
     bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) override;
     bool Break(std::int64_t raw) override;
+    bool Joint(std::int64_t raw) override;
+    bool EndStretch(bool open);
     // DocumentEvents: the writer's, noting where each document begins.
     void Begin(std::uint64_t header) override;
     void Bytes(const std::uint8_t* bytes, std::size_t count) override {
+        if (confirmed_ && !writer_.HoldsHead(count)) ReleaseConfirmed();
         writer_.Bytes(bytes, count);
     }
-    void Confirm(std::uint64_t length) override { writer_.Confirm(length); }
+    void Confirm(std::uint64_t length) override;
+    void ReleaseConfirmed();
     void Complete() override;
     void CutOff() override;
 
     void Deliver(const std::uint8_t* bytes, std::size_t n) { finder_.Feed(bytes, n); }
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
-    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n) const;
+    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const;
     void StartDecoding();
     void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
@@ -86,6 +90,10 @@ class Reading final : TextSink, DocumentEvents {
     bool stopped_ = false;
     TextReader reader_;
     bool inStretch_ = false;
+    bool bothAlphabets_ = false;  // the stretch decoding holds "+" or "/"
+    // Until then the stretch may go on in the other alphabet: the length of its document
+    // confirmed waits here while an output that cannot be cut back holds its head unwritten.
+    std::optional<std::uint64_t> confirmed_;
     // The first Base64 characters of a stretch wait here, with their text offsets, before its
     // groupings decode: most stretches of text that is no Base64 (words, numbers, names) end
     // before they fill it, and then a look at the characters tells whether any grouping could

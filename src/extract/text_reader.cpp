@@ -103,6 +103,15 @@ bool IsAlphabet(std::uint8_t c) {
     return base64::kValue[c] < 64;
 }
 
+// The characters that both alphabets share but "=".
+bool IsLetterOrDigit(std::uint8_t c) {
+    return base64::kValue[c] < 62;
+}
+
+bool IsJoiner(std::uint8_t c) {
+    return c == '-' || c == '_';
+}
+
 // The vector finder pays for itself over long runs of text; in text full of other bytes (JSON
 // records, prose) the next special byte is near, and a look at the next few bytes is cheaper.
 std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, std::size_t n) {
@@ -126,6 +135,26 @@ bool TextReader::Char(std::uint8_t c, std::int64_t raw, TextSink& sink) {
 }
 
 bool TextReader::Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink) {
+    const bool more = Scan(text, n, raw, sink);
+    if (n > 0) state_.last = text[n - 1];
+    return more;
+}
+
+// The run of "-" and "_" that the last chunk ended in goes on over the first bytes of text[0..n):
+// ends it where another byte follows, and returns how many bytes of the text it took.
+std::size_t TextReader::EndRun(const std::uint8_t* text, std::size_t n, bool& stop,
+                               TextSink& sink) {
+    std::size_t k = 0;
+    while (k < n && IsJoiner(text[k])) ++k;
+    if (k == n) return k;
+    const std::int64_t at = state_.run;
+    state_.run = -1;
+    state_.last = '-';
+    stop = !(IsLetterOrDigit(text[k]) ? sink.Joint(at) : sink.Break(at));
+    return k;
+}
+
+bool TextReader::Scan(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink) {
     const base64::SpecialFinder findSpecial = base64::ActiveKernel().findSpecial;
     std::size_t i = 0;
     while (i < n) {
@@ -145,8 +174,26 @@ bool TextReader::Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, 
         const std::uint8_t c = text[j];
         const std::int64_t at = raw + static_cast<std::int64_t>(j);
         if (c == base64::kPad) {
-            if (!Char(c, at, sink)) return false;
-            i = j + 1;
+            // A run of padding goes on as one piece: each "=" after the first only keeps it open.
+            std::size_t k = j + 1;
+            while (k < n && text[k] == base64::kPad) ++k;
+            state_.afterPad = true;
+            if (!sink.Text(text + j, k - j, at)) return false;
+            i = k;
+            continue;
+        }
+        if (IsJoiner(c)) {
+            std::size_t k = j + 1;
+            while (k < n && IsJoiner(text[k])) ++k;
+            const bool afterLetter = IsLetterOrDigit(j > 0 ? text[j - 1] : state_.last);
+            if (afterLetter && k == n) {
+                // What follows the run decides, in the next chunk.
+                state_.run = at;
+                return true;
+            }
+            const bool joint = afterLetter && IsLetterOrDigit(text[k]);
+            if (!(joint ? sink.Joint(at) : sink.Break(at))) return false;
+            i = k;
             continue;
         }
         if (c != '\\' && c != '&') {
@@ -169,6 +216,14 @@ bool TextReader::Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, 
 }
 
 bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink) {
+    if (state_.run >= 0) {
+        bool stop = false;
+        const std::size_t k = EndRun(text, n, stop, sink);
+        if (stop) return false;
+        text += k;
+        n -= k;
+        raw += static_cast<std::int64_t>(k);
+    }
     if (state_.pendingSize > 0) {
         // Complete the escape that the last chunk cut off from the first bytes of this one.
         std::uint8_t joined[2 * kLongestEscape];
@@ -190,21 +245,28 @@ bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw,
         // The escape may end inside the pending bytes (a breaker of one byte): read the rest on.
         if (e.length < had) {
             TextReader rest(state_);
+            rest.state_.last = joined[e.length - 1];
             std::uint8_t tail[kLongestEscape];
             const std::size_t left = had - e.length;
             std::memcpy(tail, joined + e.length, left);
             if (!rest.Run(tail, left, at + static_cast<std::int64_t>(e.length), sink)) return false;
             state_ = rest.state_;
-            if (state_.pendingSize > 0) return Read(text, n, raw, sink);
+            if (!Settled()) return Read(text, n, raw, sink);
             return Run(text, n, raw, sink);
         }
         const std::size_t used = e.length - had;
+        state_.last = joined[e.length - 1];
         return Run(text + used, n - used, raw + static_cast<std::int64_t>(used), sink);
     }
     return Run(text, n, raw, sink);
 }
 
 bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
+    if (state_.run >= 0) {
+        const std::int64_t at = state_.run;
+        state_.run = -1;
+        return sink.Break(at);
+    }
     if (state_.pendingSize == 0) return true;
     // An escape cut off by the end of the source is no escape: its first byte ends the stretch,
     // and what follows it is read as text.
@@ -213,6 +275,7 @@ bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
     const std::int64_t at = state_.pendingRaw;
     std::memcpy(rest, state_.pending + 1, left);
     state_.pendingSize = 0;
+    state_.last = state_.pending[0];
     if (!sink.Break(at)) return false;
     if (!Run(rest, left, at + 1, sink)) return false;
     return Finish(raw, sink);

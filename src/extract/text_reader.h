@@ -5,6 +5,8 @@
 // and characters: CR, LF, blank, tab, NUL (UTF-16 text), and the escapes of line breaks. Any other
 // byte ends it, and so does "=" padding followed by more Base64 text, where a new encoding
 // begins. Escaped characters stand for what they encode: "\/", "\u002B", "&#x2B;", "&#61;".
+// A run of "-" and "_" with a letter or digit directly on each side is a joint: there the text may
+// be URL-safe Base64 that goes on.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,8 @@ class TextSink {
     virtual bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) = 0;
     // The stretch ends before the source byte at `raw`. Returns false to stop.
     virtual bool Break(std::int64_t raw) = 0;
+    // The stretch ends at a joint that begins at `raw`. Returns false to stop.
+    virtual bool Joint(std::int64_t raw) = 0;
 
   protected:
     ~TextSink() = default;
@@ -32,11 +36,15 @@ class TextReader {
         std::uint8_t pendingSize = 0;
         std::int64_t pendingRaw = 0;
         bool afterPad = false;  // "=" seen, and since then only "=" and separators
+        std::uint8_t last = 0;  // the source byte before the chunk
+        std::int64_t run = -1;  // where a run of "-" and "_" after a letter or digit began
     };
 
     TextReader() = default;
     explicit TextReader(const State& state) : state_(state) {}
     const State& Saved() const { return state_; }
+    // Whether the last chunk left nothing half read: no escape, no run of "-" and "_".
+    bool Settled() const { return state_.pendingSize == 0 && state_.run < 0; }
 
     // Reads the chunk text[0..n) that begins at source offset `raw`. Returns false if the sink
     // asked to stop.
@@ -46,6 +54,8 @@ class TextReader {
 
   private:
     bool Run(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
+    bool Scan(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
+    std::size_t EndRun(const std::uint8_t* text, std::size_t n, bool& stop, TextSink& sink);
     bool Char(std::uint8_t c, std::int64_t raw, TextSink& sink);
 
     State state_{};
