@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(written == all, "other documents than the model's, with all");
     // The listing names the same documents.
     source.SetPosition(0);
-    const std::vector<DocumentInfo> listed = ListDocuments(source);
+    std::vector<DocumentInfo> listed;
+    ListDocuments(source, [&](const DocumentInfo& d) { listed.push_back(d); });
     Check(listed.size() == all.size(), "a listing of other documents than the model's");
     for (std::size_t i = 0; i < listed.size(); ++i) {
         Check(listed[i].size == all[i].size(), "a listed size other than the model's");

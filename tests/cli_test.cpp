@@ -5,7 +5,19 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
 #include "cli/options.h"
+#include "extract/sizes.h"
 #include "platform/path.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
@@ -263,6 +275,70 @@ TEST(Cli, AllPrintsEachPathOnceItsFileIsComplete) {
 }
 
 #ifndef _WIN32
+// An output that other threads may wait on until it holds a number of lines.
+class LineWatch final : public TStream {
+  public:
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        std::lock_guard lock(mutex_);
+        text_.append(static_cast<const char*>(buffer), count);
+        changed_.notify_all();
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+    bool WaitForLines(std::size_t lines, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] {
+            return static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) >= lines;
+        });
+    }
+    std::string Text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string text_;
+};
+
+// POSIX: --list prints each document as soon as it is found: from a FIFO, the first line comes
+// before the second document is even written.
+TEST(Cli, ListPrintsEachDocumentAsItIsFound) {
+    TempDir dir;
+    const fs::path fifo = dir / "documents";
+    ASSERT_EQ(mkfifo(Utf8(fifo).c_str(), 0600), 0);
+    const Bytes a = test::MakeDocument(300, 11), b = test::MakeDocument(400, 12);
+    LineWatch out;
+    bool firstBeforeSecond = false;
+    std::thread feeder([&] {
+        const int fd = open(Utf8(fifo).c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const auto put = [fd](const std::string& text) {
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t n = write(fd, text.data() + done, text.size() - done);
+                if (n <= 0) return;
+                done += static_cast<std::size_t>(n);
+            }
+        };
+        // The first document, then text enough that the reads before the second one end.
+        put(test::EncodeBase64(a) + "\n" + std::string(2 * kChunk, '.'));
+        firstBeforeSecond = out.WaitForLines(1, std::chrono::seconds(20));
+        put("\n" + test::EncodeBase64(b) + "\n");
+        close(fd);
+    });
+    std::ostringstream err;
+    cli::Io io{out, err};
+    const int status = cli::Run({"--list", Utf8(fifo)}, io);
+    feeder.join();
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_TRUE(firstBeforeSecond);
+    const std::string text = out.Text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
 // POSIX: a name may hold a line break or a terminal's escape codes. Printed, each control
 // character is escaped, in paths and in messages; with -0 a path is printed as it is, ended by
 // NUL, for xargs -0.

@@ -21,7 +21,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -442,15 +441,8 @@ TEST(FileFaultsPosix, AReadTheSystemRefusesIsAReadError) {
 // B64PDF_FULL_DISK_DIR. The output cannot be completed: the system's message, no "ok", and no
 // part of it stays behind.
 TEST(FileFaultsPosix, AFullDiskFailsTheWriteAndLeavesNoPart) {
-    const char* mounted = std::getenv("B64PDF_FULL_DISK_DIR");
-    if (mounted == nullptr || *mounted == '\0')
-        GTEST_SKIP() << "B64PDF_FULL_DISK_DIR is not set: scripts/test.sh mounts a small tmpfs "
-                        "and sets it (as root)";
-    struct statvfs fsInfo {};
-    ASSERT_EQ(statvfs(mounted, &fsInfo), 0) << mounted;
-    // The test fills the disk: only ever a small one.
-    ASSERT_LE(std::uint64_t{fsInfo.f_blocks} * fsInfo.f_frsize, 64u << 20)
-        << mounted << " is no small file system";
+    const std::string mounted = test::SmallDisk();
+    if (mounted.empty()) GTEST_SKIP() << test::kNoSmallDisk;
     const fs::path disk = test::FromUtf8(mounted) / "full-disk-test";
     fs::create_directories(disk);
     struct Cleanup {

@@ -16,6 +16,7 @@ namespace b64pdf {
 namespace {
 
 using test::Bytes;
+using test::Join;
 using test::ToBytes;
 
 // A memory stream that notes how large it ever grew, how many bytes were read from it and the
@@ -74,12 +75,6 @@ class OneWay final : public TStream {
     std::string content_;
     std::size_t at_ = 0;
 };
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 std::mt19937 rng(99);
 
@@ -151,7 +146,7 @@ TEST(OnePass, TheHeldTailComesBackWhole) {
                                              std::to_string(tail) + (oneWay ? " one way" : "") +
                                              " into " + std::to_string(static_cast<int>(into));
                     if (into == Into::List) {
-                        const auto found = ListDocuments(*source);
+                        const auto found = test::Listed(*source);
                         ASSERT_EQ(found.size(), 1u) << what;
                         EXPECT_EQ(found[0].size, document.size()) << what;
                         continue;
@@ -219,7 +214,7 @@ TEST(OnePass, ReadsTheSourceOnce) {
     for (const auto& c : cases) {
         Watched source(c.text), output;
         if (c.list)
-            EXPECT_EQ(ListDocuments(source).size(), 3u) << c.what;
+            EXPECT_EQ(test::Listed(source).size(), 3u) << c.what;
         else
             CopyDocument(source, output);
         const double size = static_cast<double>(c.text.size());

@@ -310,7 +310,7 @@ TEST(OutputSafety, ASourceThatAnotherReadsCanBeReadToo) {
     const fs::path source = dir / "shared.eml";
     WriteEncoded(source, document);
     TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead);
-    EXPECT_EQ(ListDocuments(Utf8(source)).size(), 1u);
+    EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
     EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
     ExtractDocumentTo(Utf8(source), Utf8(dir / "named.pdf"), kNoBox);
     EXPECT_EQ(test::ReadFile(dir / "named.pdf"), document);
@@ -364,7 +364,7 @@ TEST(OutputSafetyPosix, LocksOfOthersOnDevicesAndSharedLocksDoNotStopARun) {
                   "no failure");
     });
     WhileAnotherProcessLocks(source, LOCK_SH, [&] {
-        EXPECT_EQ(ListDocuments(Utf8(source)).size(), 1u);
+        EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
         EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
     });
 }

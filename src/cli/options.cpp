@@ -233,13 +233,15 @@ void Session::Run(const std::string& file) {
     const std::optional<std::string>& output = options_.output;
     if (options_.list) {
         const std::string prefix = named_ ? Printable(file) + ": " : "";
-        std::string lines;
         std::size_t number = 0;
-        for (const DocumentInfo& d : ListDocuments(file, extract_))
-            lines += prefix + std::to_string(++number) + " " + std::to_string(d.size) + " " +
-                     std::to_string(d.offset) + " " + (d.name.empty() ? "-" : Printable(d.name)) +
-                     "\n";
-        Print(lines);
+        ListDocuments(
+            file,
+            [&](const DocumentInfo& d) {
+                Print(prefix + std::to_string(++number) + " " + std::to_string(d.size) + " " +
+                      std::to_string(d.offset) + " " +
+                      (d.name.empty() ? "-" : Printable(d.name)) + "\n");
+            },
+            extract_);
     } else if (options_.all) {
         ExtractAllDocuments(
             source,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "extract/document_writer.h"
 #include "extract/reading.h"
@@ -18,14 +17,16 @@ namespace b64pdf {
 // four groupings (see Groupings). The source is read once when a stretch in the standard alphabet
 // holds a whole document; otherwise one more reading looks at once for stretches in the URL-safe
 // alphabet and, after them in that order of preference, at the source as one text, as a plain
-// decoder would read it, in either alphabet.
+// decoder would read it, in either alphabet; documents found only in the text read as one are
+// written by a third reading. No document is ever set aside in the temporary directory.
 std::size_t ExtractDocuments(TStream& source, DocumentTarget& target, Scope scope);
 
 // The first whole document into `output` at its position. Returns false, having written nothing,
 // when there is none.
 bool CopyDocument(TStream& source, TStream& output);
 
-// Every whole document, without writing any; their offsets are those of the source.
-std::vector<DocumentInfo> ListDocuments(TStream& source);
+// Tells `list` every whole document as it is found, without writing or holding any of its
+// bytes; their offsets are those of the source. Returns how many.
+std::size_t ListDocuments(TStream& source, const ListingSink& list);
 
 }  // namespace b64pdf

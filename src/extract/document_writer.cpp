@@ -8,12 +8,13 @@
 namespace b64pdf {
 
 void DocumentWriter::Begin(std::uint64_t) {
-    stream_ = &target_.Open(count_);
-    canCutBack_ = stream_->CanCutBack();
-    start_ = canCutBack_ ? stream_->Position() : 0;
     received_ = confirmed_ = written_ = 0;
     trailerSeen_ = false;
     held_.Clear();
+    if (counting_) return;
+    stream_ = &target_.Open(count_);
+    canCutBack_ = stream_->CanCutBack();
+    start_ = canCutBack_ ? stream_->Position() : 0;
     writer_ = std::make_unique<AsyncWriter>(*stream_);
 }
 
@@ -33,6 +34,7 @@ bool DocumentWriter::HoldsHead(std::size_t more) const {
 
 void DocumentWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
     received_ += count;
+    if (counting_) return;
     if (trailerSeen_) {
         held_.Append(bytes, count, kTailHold, true);
         return;
@@ -51,6 +53,10 @@ void DocumentWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
 void DocumentWriter::Confirm(std::uint64_t length) {
     trailerSeen_ = true;
     confirmed_ = length;
+    if (counting_) {
+        written_ = length;
+        return;
+    }
     WriteHeld(length);
 }
 
@@ -61,7 +67,7 @@ void DocumentWriter::Release() {
 }
 
 void DocumentWriter::Complete() {
-    writer_->Flush();
+    if (writer_) writer_->Flush();
     // What the finder found and what reached the stream must agree to the byte.
     if (written_ != confirmed_)
         throw EWriteError("The PDF document came out with " + std::to_string(written_) +
@@ -72,8 +78,8 @@ void DocumentWriter::Complete() {
 }
 
 void DocumentWriter::CutOff() {
-    writer_->Flush();
-    if (written_ > 0) {
+    if (writer_) writer_->Flush();
+    if (!counting_ && written_ > 0) {
         if (!canCutBack_)
             throw ENoDocument("The PDF document breaks off after " + std::to_string(written_) +
                               " bytes, which were written already");

@@ -29,6 +29,9 @@ class DocumentTarget {
     virtual void Drop(std::size_t /*index*/) {}
     // Document `index` is written whole: `size` bytes.
     virtual void Done(std::size_t /*index*/, std::uint64_t /*size*/) {}
+    // Whether the target only counts the documents: their bytes go nowhere, so that none is
+    // held back in memory or in the temporary directory, and Open is never asked.
+    virtual bool OnlyCounts() const { return false; }
     // Whether the target wants each document's name (see Named).
     virtual bool WantsNames() const { return false; }
     // The file name (made safe) that the text before the document about to begin gives it;
@@ -44,7 +47,8 @@ class DocumentTarget {
 // held only for an output that cannot be cut back.
 class DocumentWriter final : public DocumentEvents {
   public:
-    explicit DocumentWriter(DocumentTarget& target) : target_(target) {}
+    explicit DocumentWriter(DocumentTarget& target)
+        : target_(target), counting_(target.OnlyCounts()) {}
 
     void Begin(std::uint64_t header) override;
     void Bytes(const std::uint8_t* bytes, std::size_t count) override;
@@ -66,6 +70,7 @@ class DocumentWriter final : public DocumentEvents {
     void Release();
 
     DocumentTarget& target_;
+    const bool counting_;  // no stream: the bytes are counted, none written or held
     std::size_t count_ = 0;
     std::uint64_t lastSize_ = 0;
 

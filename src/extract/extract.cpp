@@ -232,14 +232,14 @@ std::size_t ExtractAllDocuments(const std::string& sourcePath, const WrittenFn& 
     return ExtractToFiles(sourcePath, written, options, Scope::All);
 }
 
-std::vector<DocumentInfo> ListDocuments(const std::string& sourcePath,
-                                        const ExtractOptions& options) {
+std::size_t ListDocuments(const std::string& sourcePath, const ListingSink& list,
+                          const ExtractOptions& options) {
     return OutOfMemoryAsFailure([&] {
         TFilePermissions permissions;
         const auto source = OpenSource(sourcePath, permissions, options);
-        std::vector<DocumentInfo> list = ListDocuments(*source);
-        if (list.empty()) throw NoDocument(sourcePath);
-        return list;
+        const std::size_t count = ListDocuments(*source, list);
+        if (count == 0) throw NoDocument(sourcePath);
+        return count;
     });
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "extract/copy.h"
 #include "extract/output_name.h"
@@ -65,8 +64,9 @@ using WrittenFn = std::function<void(const std::string&)>;
 std::size_t ExtractAllDocuments(const std::string& sourcePath, const WrittenFn& written = {},
                                 const ExtractOptions& options = {});
 
-// Every whole document of the source, without writing any. Raises ENoDocument when there is none.
-std::vector<DocumentInfo> ListDocuments(const std::string& sourcePath,
-                                        const ExtractOptions& options = {});
+// Tells `list` every whole document of the source as it is found, without writing any. Returns
+// how many; raises ENoDocument when there is none.
+std::size_t ListDocuments(const std::string& sourcePath, const ListingSink& list,
+                          const ExtractOptions& options = {});
 
 }  // namespace b64pdf

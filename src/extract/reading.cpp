@@ -152,7 +152,7 @@ class StretchWatch final : public TextSink {
 
 }  // namespace
 
-Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places,
+Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink listed,
                  RecentText* recent)
     : mode_(mode),
       target_(target),
@@ -161,8 +161,9 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places
       finder_(*this, scope == Scope::All),
       writer_(target),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
-      batch_(kBatch) {
-    if (places) places_.emplace();
+      batch_(kBatch),
+      listed_(std::move(listed)) {
+    if (listed_) places_.emplace();
 }
 
 // Takes the first Base64 characters of the stretch from text[0..n), as far as there is room;
@@ -201,6 +202,7 @@ void Reading::StartDecoding() {
     if (!places_) return;
     for (auto& p : *places_)
         for (std::size_t k = 0; k < firstCount_; ++k) p.Walk(first_ + k, 1, firstRaw_[k]);
+    List(false);
 }
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
@@ -223,6 +225,7 @@ void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) 
     const auto chosen = groupings_.Chosen();
     for (unsigned s = 0; s < Groupings::kCount; ++s)
         if (!chosen || *chosen == s) (*places_)[s].Walk(text, n, raw);
+    List(false);
 }
 
 bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
@@ -274,6 +277,7 @@ bool Reading::EndStretch(bool open) {
     if (places_)
         for (auto& p : *places_) p.Finish();
     finder_.EndStretch(open);
+    if (places_) List(true);
     return !Enough();
 }
 
@@ -299,6 +303,7 @@ void Reading::Begin(std::uint64_t header) {
     if (places_) {
         if (found_.size() == begun_) found_.push_back({});
         found_.back().name = std::move(name);
+        found_.back().offset = -1;  // until the walk passes it
         ++begun_;
         // The finder counts from the chosen grouping's header; its places count from the
         // stretch's start.
@@ -321,7 +326,20 @@ void Reading::ReleaseConfirmed() {
 void Reading::Complete() {
     ReleaseConfirmed();
     writer_.Complete();
-    if (places_) found_[begun_ - 1].size = writer_.LastSize();
+    if (!places_) return;
+    found_[begun_ - 1].size = writer_.LastSize();
+    ++done_;
+}
+
+// Tells the documents whole whose text's place the walk has passed; at the stretch's end every
+// place is known.
+void Reading::List(bool stretchEnded) {
+    while (done_ > 0 && (stretchEnded || found_.front().offset >= 0)) {
+        listed_(found_.front());
+        found_.pop_front();
+        --done_;
+        --begun_;
+    }
 }
 
 void Reading::CutOff() {

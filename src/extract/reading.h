@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,11 +37,15 @@ struct DocumentInfo {
     std::string name;
 };
 
+// Told each document of a listing, in order, as soon as it is whole and the place where its
+// text begins is known.
+using ListingSink = std::function<void(const DocumentInfo&)>;
+
 class Reading final : TextSink, DocumentEvents {
   public:
-    // `places`: note where each document's text begins (for a listing). `recent`, when given,
-    // holds the text read last, in which each document's name is looked for.
-    Reading(ReadMode mode, DocumentTarget& target, Scope scope, bool places,
+    // `listed`, when set: note where each document's text begins and tell it. `recent`, when
+    // given, holds the text read last, in which each document's name is looked for.
+    Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink listed = {},
             RecentText* recent = nullptr);
 
     ReadMode Mode() const { return mode_; }
@@ -54,7 +59,6 @@ class Reading final : TextSink, DocumentEvents {
     bool Stopped() const { return stopped_; }
 
     std::size_t Count() const { return writer_.Count(); }
-    const std::deque<DocumentInfo>& Found() const { return found_; }
 
   private:
     // TextSink
@@ -81,6 +85,7 @@ class Reading final : TextSink, DocumentEvents {
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
     std::string NameBefore(std::uint64_t header);
+    void List(bool stretchEnded);
 
     ReadMode mode_;
     DocumentTarget& target_;
@@ -109,10 +114,13 @@ class Reading final : TextSink, DocumentEvents {
     ByteSink deliver_;
     MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see kBatch)
     std::size_t batched_ = 0;
-    // For a listing: the group places of each grouping still open, and the documents found.
+    // For a listing: the group places of each grouping still open, and the documents not yet
+    // told: done_ whole ones, then perhaps the one being found (begun_ in all).
+    ListingSink listed_;
     std::optional<std::array<GroupPlaces, Groupings::kCount>> places_;
     std::deque<DocumentInfo> found_;
-    std::size_t begun_ = 0;  // documents begun in found_, the last one perhaps cut off
+    std::size_t begun_ = 0;
+    std::size_t done_ = 0;
 };
 
 }  // namespace b64pdf

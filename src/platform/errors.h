@@ -58,6 +58,13 @@ class ENoDocument : public Exception {
     using Exception::Exception;
 };
 
+// The failures of an anonymous temporary file name its directory, the place the user can free or
+// change (TMPDIR), as a directory.
+inline constexpr const char* kTemporaryCreateFailure =
+    "Cannot create a file in the temporary directory";
+inline constexpr const char* kTemporaryReadFailure = "Cannot read from the temporary directory";
+inline constexpr const char* kTemporaryWriteFailure = "Cannot write to the temporary directory";
+
 // "Cannot open file "<full path>". <system text>" and its siblings.
 std::string FileErrorMessage(const char* what, const std::string& path, int errorCode);
 

@@ -67,7 +67,8 @@ class TFileStream final : public TStream {
     ~TFileStream() override;
 
     // An anonymous temporary file in the system's temporary directory, for reading and writing,
-    // gone once closed (and gone with the process). Raises EFCreateError.
+    // gone once closed (and gone with the process). Raises EFCreateError. Its failures name the
+    // directory.
     static std::unique_ptr<TFileStream> CreateTemporary();
 
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -112,10 +113,13 @@ class TFileStream final : public TStream {
     const Handle& SystemHandle() const { return *handle_; }
 
   private:
-    TFileStream(std::string path, std::unique_ptr<Handle> handle);
+    // The temporary file that `handle` holds in `directory`.
+    TFileStream(std::string directory, std::unique_ptr<Handle> handle);
 
     std::string path_;
     std::string shownName_;  // the path that failures name
+    const char* readFailure_ = "Cannot read file";
+    const char* writeFailure_ = "Cannot write file";
     std::unique_ptr<Handle> handle_;
     bool created_ = false;
 };

@@ -8,10 +8,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #endif
 
 namespace b64pdf::test {
@@ -44,6 +48,19 @@ std::string SourceAsOutputFailure(const std::string& output) {
 }
 
 #ifndef _WIN32
+std::string SmallDisk() {
+    const char* mounted = std::getenv("B64PDF_FULL_DISK_DIR");
+    if (mounted == nullptr || *mounted == '\0') return "";
+    struct statvfs fsInfo {};
+    // The tests fill the disk: only ever a small one.
+    if (statvfs(mounted, &fsInfo) != 0 ||
+        std::uint64_t{fsInfo.f_blocks} * fsInfo.f_frsize > (64u << 20)) {
+        ADD_FAILURE() << mounted << " is no small file system";
+        return "";
+    }
+    return mounted;
+}
+
 FileSizeLimit::FileSizeLimit(unsigned long long bytes) : savedHandler_(signal(SIGXFSZ, SIG_IGN)) {
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);

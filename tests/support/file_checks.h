@@ -29,6 +29,13 @@ void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
                   const std::string& before = "", const std::string& after = "");
 
 #ifndef _WIN32
+// POSIX: the small file system that scripts/test.sh mounts (as root) and names in
+// B64PDF_FULL_DISK_DIR, for the tests that fill one; empty when there is none (kNoSmallDisk says
+// why), and a failure of the test when it is no small one.
+std::string SmallDisk();
+inline constexpr const char* kNoSmallDisk =
+    "B64PDF_FULL_DISK_DIR is not set: scripts/test.sh mounts a small tmpfs and sets it (as root)";
+
 // POSIX: while it lives, files of this process may grow to `bytes` at most, and SIGXFSZ is
 // ignored as b64pdf-cli ignores it: a write past the limit fails with EFBIG.
 class FileSizeLimit {

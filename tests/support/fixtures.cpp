@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include "extract/copy.h"
+#include "extract/extract.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -15,6 +16,12 @@ namespace fs = std::filesystem;
 
 Bytes ToBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
 }
 std::string ToString(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -198,6 +205,18 @@ Bytes CopyOut(TStream& source, bool pipe) {
     TMemoryStream out;
     if (!CopyDocument(source, out)) return ToBytes("<none>");
     return Bytes(out.Memory(), out.Memory() + out.DataSize());
+}
+
+std::vector<DocumentInfo> Listed(TStream& source) {
+    std::vector<DocumentInfo> found;
+    ListDocuments(source, [&](const DocumentInfo& d) { found.push_back(d); });
+    return found;
+}
+
+std::vector<DocumentInfo> Listed(const std::string& path) {
+    std::vector<DocumentInfo> found;
+    ListDocuments(path, [&](const DocumentInfo& d) { found.push_back(d); });
+    return found;
 }
 
 }  // namespace b64pdf::test

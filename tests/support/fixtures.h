@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "extract/reading.h"
 #include "platform/clock.h"
 #include "platform/stream.h"
 
@@ -16,6 +18,7 @@ namespace b64pdf::test {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text);
+Bytes Join(std::initializer_list<Bytes> parts);
 std::string ToString(const Bytes& bytes);
 
 // Standard Base64 with padding, on one line.
@@ -64,6 +67,11 @@ class PipeStream final : public TStream {
 // The first document of `source` by CopyDocument, into a memory stream or a pipe; "<none>" when
 // there is none.
 Bytes CopyOut(TStream& source, bool pipe);
+
+// Every document that a listing of `source` tells, in order.
+std::vector<DocumentInfo> Listed(TStream& source);
+// The same for the file at `path` (ENoDocument when it holds none).
+std::vector<DocumentInfo> Listed(const std::string& path);
 
 // The names of the entries of `dir`, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& dir);

@@ -122,8 +122,12 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions pe
     throw EFCreateError(message);
 }
 
-TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
-    : path_(std::move(path)), shownName_(path_), handle_(std::move(handle)) {}
+TFileStream::TFileStream(std::string directory, std::unique_ptr<Handle> handle)
+    : path_(std::move(directory)),
+      shownName_(path_),
+      readFailure_(kTemporaryReadFailure),
+      writeFailure_(kTemporaryWriteFailure),
+      handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -139,17 +143,17 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
         if (handle->fd >= 0) ::unlink(name.c_str());
     }
     if (handle->fd < 0)
-        throw EFCreateError(FileErrorMessage("Cannot create file", directory, errno));
+        throw EFCreateError(FileErrorMessage(kTemporaryCreateFailure, directory, errno));
     handle->regular = true;
     return std::unique_ptr<TFileStream>(new TFileStream(directory, std::move(handle)));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadFd(handle_->fd, buffer, count, {"Cannot read file", &shownName_});
+    return ReadFd(handle_->fd, buffer, count, {readFailure_, &shownName_});
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteFd(handle_->fd, buffer, count, {"Cannot write file", &shownName_});
+    return WriteFd(handle_->fd, buffer, count, {writeFailure_, &shownName_});
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -158,7 +162,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
 
 void TFileStream::SetSize(std::int64_t size) {
     if (::ftruncate(handle_->fd, static_cast<off_t>(size)) != 0)
-        throw EWriteError(FileErrorMessage("Cannot write file", shownName_, errno));
+        throw EWriteError(FileErrorMessage(writeFailure_, shownName_, errno));
 }
 
 bool TFileStream::CanCutBack() {
@@ -194,7 +198,7 @@ void TFileStream::TakeAccessOf(const TFileStream& other) noexcept {
 
 void TFileStream::Flush() {
     if (handle_->regular && ::fsync(handle_->fd) != 0)
-        throw EWriteError(FileErrorMessage("Cannot write file", shownName_, errno));
+        throw EWriteError(FileErrorMessage(writeFailure_, shownName_, errno));
 }
 
 namespace {

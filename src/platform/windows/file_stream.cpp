@@ -126,8 +126,12 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions,
     created_ = mode == Mode::CreateNew;
 }
 
-TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
-    : path_(std::move(path)), shownName_(path_), handle_(std::move(handle)) {}
+TFileStream::TFileStream(std::string directory, std::unique_ptr<Handle> handle)
+    : path_(std::move(directory)),
+      shownName_(path_),
+      readFailure_(kTemporaryReadFailure),
+      writeFailure_(kTemporaryWriteFailure),
+      handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -153,17 +157,17 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
     const std::string dirUtf8 = WideToUtf8(dir);
     if (handle->h == INVALID_HANDLE_VALUE)
         throw EFCreateError(
-            FileErrorMessage("Cannot create file", dirUtf8, static_cast<int>(error)));
+            FileErrorMessage(kTemporaryCreateFailure, dirUtf8, static_cast<int>(error)));
     handle->disk = true;
     return std::unique_ptr<TFileStream>(new TFileStream(dirUtf8, std::move(handle)));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadHandle(handle_->h, buffer, count, {"Cannot read file", &shownName_});
+    return ReadHandle(handle_->h, buffer, count, {readFailure_, &shownName_});
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteHandle(handle_->h, buffer, count, {"Cannot write file", &shownName_});
+    return WriteHandle(handle_->h, buffer, count, {writeFailure_, &shownName_});
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -175,7 +179,7 @@ void TFileStream::SetSize(std::int64_t size) {
     SeekHandle(handle_->h, size, SeekOrigin::Begin);
     if (!::SetEndOfFile(handle_->h))
         throw EWriteError(
-            FileErrorMessage("Cannot write file", shownName_, static_cast<int>(::GetLastError())));
+            FileErrorMessage(writeFailure_, shownName_, static_cast<int>(::GetLastError())));
     SeekHandle(handle_->h, position < size ? position : size, SeekOrigin::Begin);
 }
 
@@ -199,7 +203,7 @@ bool TFileStream::RemoveWhileHeld() {
 void TFileStream::Flush() {
     if (handle_->disk && !::FlushFileBuffers(handle_->h))
         throw EWriteError(
-            FileErrorMessage("Cannot write file", shownName_, static_cast<int>(::GetLastError())));
+            FileErrorMessage(writeFailure_, shownName_, static_cast<int>(::GetLastError())));
 }
 
 void TFileStream::TakeAccessOf(const TFileStream&) noexcept {}
