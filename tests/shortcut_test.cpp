@@ -82,7 +82,7 @@ TEST(ExtractShortcut, PassesOverNoSpelledHeader) {
             in.SetPosition(0);
             EXPECT_EQ(test::CopyOut(in, false), first);
             in.SetPosition(0);
-            const auto listed = ListDocuments(in);
+            const auto listed = test::Listed(in);
             ASSERT_EQ(listed.size(), 2u);
             EXPECT_EQ(listed[0].size, first.size());
             EXPECT_EQ(listed[1].size, later.size());
