@@ -211,7 +211,7 @@ std::string NameInChunks(const std::string& source, std::size_t chunk) {
         all.append(reinterpret_cast<const char*>(buffer.data()), n);
     const auto data = static_cast<std::int64_t>(all.find("JVBERi0"));
     text.Stream().SetPosition(0);
-    RecentText recent(text);
+    RecentText recent(&text);
     std::string name = "<not asked>";
     std::int64_t raw = 0;
     for (std::size_t n; (n = text.Stream().Read(buffer.data(), chunk)) > 0;) {

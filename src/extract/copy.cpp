@@ -85,7 +85,7 @@ std::size_t Extract(TStream& source, DocumentTarget& target, Scope scope,
     // The text before each document, where its name is looked for.
     const bool names = list || target.WantsNames();
     std::optional<RecentText> recentText;
-    if (names) recentText.emplace(text);
+    if (names) recentText.emplace(&text);
     RecentText* const recent = names ? &*recentText : nullptr;
 
     // The standard alphabet's stretches: the one reading of nearly every source.

@@ -60,6 +60,7 @@ class DocumentWriter final : public DocumentEvents {
     // into an output that cannot be cut back, before a trailer is confirmed.
     bool HoldsHead(std::size_t more) const;
 
+    DocumentTarget& Target() const { return target_; }
     // Documents written whole so far, and the size of the last one.
     std::size_t Count() const { return count_; }
     std::uint64_t LastSize() const { return lastSize_; }

@@ -1,5 +1,6 @@
 #include "extract/groupings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "extract/markers.h"
@@ -46,7 +47,13 @@ void Groupings::Lane::LookForHeader() {
     if (decoded >= kMarkerSize - 1) searched = decoded - (kMarkerSize - 1);
 }
 
-Groupings::Groupings() {
+std::optional<std::uint64_t> Groupings::Lane::Mark(unsigned skip) const {
+    if (run) return BitOf(skip, *run);
+    if (header) return BitOf(skip, *header);
+    return std::nullopt;
+}
+
+Groupings::Groupings(bool layers) : layers_(layers) {
     for (unsigned s = 0; s < kCount; ++s) lanes_[s].emplace(s);
 }
 
@@ -57,8 +64,11 @@ void Groupings::Reset() {
         lane.kept = lane.fresh = 0;
         lane.decoded = lane.searched = 0;
         lane.header.reset();
+        lane.run.reset();
+        if (layers_) lane.watch.Reset();
     }
     chosen_.reset();
+    from_ = 0;
     best_.reset();
     bestBytes_.Clear();
 }
@@ -81,7 +91,18 @@ void Groupings::Step(const Decode& decode, bool final, const ByteSink& put) {
         std::memmove(lane->buffer.Data() + kSeam - keep, lane->View() + all - keep, keep);
         lane->kept = keep;
         lane->Decoded(decode(lane->decoder, lane->Fresh()));
+        const bool hadHeader = lane->header.has_value();
         lane->LookForHeader();
+        // The bytes before the header may end a run, or follow it as the layer's text.
+        if (!layers_ || hadHeader || lane->fresh == 0) continue;
+        const std::uint64_t freshStart = lane->decoded - lane->fresh;
+        const std::size_t upTo =
+            lane->header ? static_cast<std::size_t>(*lane->header > freshStart
+                                                        ? *lane->header - freshStart
+                                                        : 0)
+                         : lane->fresh;
+        const auto end = lane->watch.Watch(lane->Fresh(), upTo);
+        if (end && !lane->run) lane->run = end;
     }
     Choose(final, put);
 }
@@ -103,29 +124,31 @@ void Groupings::Finish(const ByteSink& put) {
 
 void Groupings::Choose(bool final, const ByteSink& put) {
     std::optional<unsigned> best;
+    std::uint64_t bestBit = 0;
     for (unsigned s = 0; s < kCount; ++s) {
-        const Lane& lane = *lanes_[s];
-        if (lane.header && (!best || BitOf(s, *lane.header) < BitOf(*best, *lanes_[*best]->header)))
-            best = s;
+        const auto mark = lanes_[s]->Mark(s);
+        if (mark && (!best || *mark < bestBit)) best = s, bestBit = *mark;
     }
     if (!best) return;
-    // The bytes of the best grouping from its header on, held while the choice waits.
+    // The bytes of the best grouping from where they are handed on, held while the choice waits:
+    // from its header, or for a layer's text from the last bytes not yet searched for a header.
     const Lane& lane = *lanes_[*best];
     if (best != best_) {
         best_ = best;
         bestBytes_.Clear();
-        const std::size_t from = static_cast<std::size_t>(*lane.header - lane.ViewStart());
+        from_ = lane.run ? lane.ViewStart() : *lane.header;
+        const std::size_t from = static_cast<std::size_t>(from_ - lane.ViewStart());
         bestBytes_.Append(lane.View() + from, lane.kept + lane.fresh - from, kUndecidedHold, true);
     } else {
         bestBytes_.Append(lane.Fresh(), lane.fresh, kUndecidedHold, true);
     }
-    // A grouping without a header yet may still show one that begins earlier.
-    const std::uint64_t bestBit = BitOf(*best, *lane.header);
+    // A grouping without a mark yet may still show one that comes earlier.
     for (unsigned s = 0; s < kCount && !final; ++s) {
         const Lane& other = *lanes_[s];
-        if (!other.header && BitOf(s, other.searched) < bestBit) return;
+        if (!other.Mark(s) && BitOf(s, other.searched) < bestBit) return;
     }
     chosen_ = best;
+    watched_ = lane.run ? (lane.header ? std::min(*lane.header, lane.decoded) : lane.decoded) : 0;
     bestBytes_.Take(bestBytes_.Size(), put);
 }
 

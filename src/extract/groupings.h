@@ -4,6 +4,10 @@
 // into another grouping. All four decode until one shows a "%PDF-" header; the grouping whose
 // first header begins first (by bit: 6 times the characters that it drops plus 8 times the
 // header's decoded offset) is chosen, and from then on only it decodes.
+//
+// Where the stretch may hold a layer, each grouping's bytes before its header are also watched
+// for text (see LayerWatch): a grouping whose filter run ends before any grouping's header
+// begins (by bit, as above) is chosen as well, and its bytes are the text of the layer below.
 #pragma once
 
 #include <array>
@@ -13,6 +17,7 @@
 
 #include "EncdDecd/decoder.h"
 #include "extract/hold_buffer.h"
+#include "extract/layer_watch.h"
 #include "platform/memory.h"
 
 namespace b64pdf {
@@ -21,7 +26,8 @@ class Groupings {
   public:
     static constexpr unsigned kCount = 4;
 
-    Groupings();
+    // `layers`: the groupings' bytes may be the text of a layer.
+    explicit Groupings(bool layers);
 
     // A new stretch: every grouping decodes from its start again.
     void Reset();
@@ -31,10 +37,17 @@ class Groupings {
     // The stretch has ended: decodes the short last group of each grouping and hands on the rest.
     void Finish(const ByteSink& put);
 
-    // The chosen grouping, once no other one can show a header that begins earlier.
+    // The chosen grouping, once no other one can show a header or a run that ends earlier.
     std::optional<unsigned> Chosen() const { return chosen_; }
-    // Where the chosen grouping's header stands in its decoded bytes.
-    std::uint64_t ChosenHeader() const { return lanes_[*chosen_]->header.value_or(0); }
+    // Where the bytes handed on begin in the chosen grouping's decoded bytes: at its header, or
+    // a few bytes before the end of what was decoded when it was chosen for its layer.
+    std::uint64_t ChosenFrom() const { return from_; }
+    // The chosen grouping's bytes are a layer's text: its watch hands the text on.
+    bool ChosenLayer() const { return chosen_ && lanes_[*chosen_]->run.has_value(); }
+    LayerWatch& ChosenWatch() { return lanes_[*chosen_]->watch; }
+    // How far the chosen grouping's watch has read its bytes: where the text handed on to the
+    // layer from now on begins.
+    std::uint64_t ChosenWatched() const { return watched_; }
 
   private:
     // Decoded bytes kept from the last call, where a header may begin that the next one completes.
@@ -50,6 +63,11 @@ class Groupings {
         std::uint64_t decoded = 0;
         std::optional<std::uint64_t> header;  // offset of its first "%PDF-"
         std::uint64_t searched = 0;
+        LayerWatch watch;
+        std::optional<std::uint64_t> run;  // offset just past its run, before any header
+
+        // Where its header begins or its run ends, by bit; none yet.
+        std::optional<std::uint64_t> Mark(unsigned skip) const;
 
         explicit Lane(unsigned skip);
         std::uint8_t* Fresh() const { return buffer.Data() + kSeam; }
@@ -63,10 +81,13 @@ class Groupings {
     void Step(const Decode& decode, bool final, const ByteSink& put);
     void Choose(bool final, const ByteSink& put);
 
+    const bool layers_;
     std::array<std::optional<Lane>, kCount> lanes_;
     std::optional<unsigned> chosen_;
-    // The grouping whose header begins first so far, before it is chosen, and its bytes from the
-    // header on.
+    std::uint64_t from_ = 0;
+    std::uint64_t watched_ = 0;
+    // The grouping whose mark comes first so far, before it is chosen, and its bytes from where
+    // they will be handed on.
     std::optional<unsigned> best_;
     HoldBuffer bestBytes_;
 };

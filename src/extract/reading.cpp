@@ -8,6 +8,8 @@
 #include "EncdDecd/group.h"
 #include "extract/safe_name.h"
 #include "extract/sender_name.h"
+#include "extract/layer.h"
+#include "extract/layer_filter.h"
 #include "extract/sizes.h"
 
 namespace b64pdf {
@@ -63,6 +65,11 @@ bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
     return n >= 14 && Spells(chars, n);
 }
 
+// Whether a stretch of `n` characters could decode to a run of the layer filter.
+bool MayHoldLayer(std::size_t n) {
+    return n >= kLayerRunCharacters;
+}
+
 // "+" and "/" end a stretch of the other alphabet.
 bool HoldsPlusOrSlash(const std::uint8_t* text, std::size_t n) {
     return std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
@@ -79,15 +86,18 @@ bool IsCharacter(std::uint8_t c) {
 // an "E" or across the seam between two pieces of text (five characters either side).
 class StretchWatch final : public TextSink {
   public:
-    // `open`: the characters of the stretch that the chunk goes on.
-    StretchWatch(const std::uint8_t* open, std::size_t n) {
+    // `open`: the characters of the stretch that the chunk goes on, as if they began at `begun`.
+    // `layers`: a stretch long enough to hold a layer's text is not clear either.
+    StretchWatch(const std::uint8_t* open, std::size_t n, bool layers, std::int64_t begun)
+        : layers_(layers), begun_(n > 0 ? std::optional<std::int64_t>(begun) : std::nullopt) {
         if (Spells(open, n)) clear_ = false;
         Keep(open, n);
     }
     // Where the reading may start afresh: the raw offset of the last end of a clear stretch.
     std::optional<std::int64_t> ClearTo() const { return clearTo_; }
 
-    bool Text(const std::uint8_t* text, std::size_t n, std::int64_t) override {
+    bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) override {
+        if (!begun_) begun_ = raw;
         if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
         std::uint8_t seam[2 * kSide];
         std::memcpy(seam, tail_, tailCount_);
@@ -106,9 +116,13 @@ class StretchWatch final : public TextSink {
     }
     bool Joint(std::int64_t raw) override { return Break(raw); }
     bool Break(std::int64_t raw) override {
+        // A stretch has no more characters than bytes.
+        if (layers_ && begun_ && raw - *begun_ >= static_cast<std::int64_t>(kLayerRunCharacters))
+            clear_ = false;
         if (!clear_) return false;
         clearTo_ = raw;
         tailCount_ = 0;
+        begun_.reset();
         return true;
     }
 
@@ -144,6 +158,8 @@ class StretchWatch final : public TextSink {
         tailCount_ = old + got;
     }
 
+    const bool layers_;
+    std::optional<std::int64_t> begun_;  // where the stretch began
     bool clear_ = true;
     std::optional<std::int64_t> clearTo_;
     std::uint8_t tail_[kSide] = {};
@@ -155,16 +171,36 @@ class StretchWatch final : public TextSink {
 Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink listed,
                  RecentText* recent)
     : mode_(mode),
+      ownWriter_(std::make_unique<DocumentWriter>(target)),
+      writer_(*ownWriter_),
       target_(target),
       scope_(scope),
+      depth_(0),
       recent_(recent),
+      groupings_(kMaxLayers > 0),
       finder_(*this, scope == Scope::All),
-      writer_(target),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
       batch_(kBatch),
       listed_(std::move(listed)) {
     if (listed_) places_.emplace();
 }
+
+Reading::Reading(DocumentWriter& writer, Scope scope, ListingSink listed, RecentText* recent,
+                 int depth, std::int64_t origin)
+    : mode_{true, false},
+      writer_(writer),
+      target_(writer.Target()),
+      scope_(scope),
+      depth_(depth),
+      origin_(origin),
+      recent_(recent),
+      groupings_(depth < kMaxLayers),
+      finder_(*this, scope == Scope::All),
+      deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
+      batch_(kBatch),
+      listed_(std::move(listed)) {}
+
+Reading::~Reading() = default;
 
 // Takes the first Base64 characters of the stretch from text[0..n), as far as there is room;
 // returns how many bytes of the text that took.
@@ -193,7 +229,9 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
 
 // The groupings decode from the stretch's start: first the characters gathered.
 void Reading::StartDecoding() {
-    decoding_ = true;
+    stretch_ = Stretch::Decoding;
+    laneAt_ = layerAt_ = 0;
+    layerDone_ = false;
     bothAlphabets_ = HoldsPlusOrSlash(first_, firstCount_);
     groupings_.Reset();
     if (places_)
@@ -229,12 +267,11 @@ void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) 
 }
 
 bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
-    if (!inStretch_) {
-        inStretch_ = true;
-        decoding_ = false;
+    if (stretch_ == Stretch::Outside) {
+        stretch_ = Stretch::Gathering;
         firstCount_ = 0;
     }
-    if (!decoding_) {
+    if (stretch_ == Stretch::Gathering) {
         const std::size_t used = Gather(text, n, raw);
         if (firstCount_ < kFirst) return true;
         StartDecoding();
@@ -261,24 +298,75 @@ bool Reading::Break(std::int64_t) {
 // digits, and none of its characters ends a stretch in that alphabet. A document that runs to its
 // end may go on there, so here it is not whole.
 bool Reading::Joint(std::int64_t) {
-    const bool both = decoding_ ? bothAlphabets_ : HoldsPlusOrSlash(first_, firstCount_);
+    const bool both = stretch_ == Stretch::Decoding ? bothAlphabets_
+                                                    : HoldsPlusOrSlash(first_, firstCount_);
     return EndStretch(!both);
 }
 
 bool Reading::EndStretch(bool open) {
-    if (!inStretch_) return true;
-    inStretch_ = false;
+    if (stretch_ == Stretch::Outside) return true;
+    const bool decoding = stretch_ == Stretch::Decoding;
+    stretch_ = Stretch::Outside;
     Flush();
-    if (!decoding_) {
-        if (!MayShowHeader(first_, firstCount_)) return true;
+    if (!decoding) {
+        if (!MayShowHeader(first_, firstCount_) &&
+            !(depth_ < kMaxLayers && MayHoldLayer(firstCount_)))
+            return true;
         StartDecoding();
     }
     groupings_.Finish(deliver_);
+    CloseLayer();
     if (places_)
         for (auto& p : *places_) p.Finish();
     finder_.EndStretch(open);
     if (places_) List(true);
     return !Enough();
+}
+
+// The chosen grouping's bytes: the finder's, and up to its first header the layer's text.
+void Reading::Deliver(const std::uint8_t* bytes, std::size_t n) {
+    if (Enough()) return;
+    if (groupings_.ChosenLayer() && !layer_ && !layerDone_) OpenLayer();
+    piece_ = bytes;
+    pieceAt_ = laneAt_;
+    laneAt_ += n;
+    finder_.Feed(bytes, n);
+    ToLayer(laneAt_);
+}
+
+// The layer's reading takes the chosen grouping's text so far. Its documents are listed where
+// the outermost Base64 text around them begins: here, the chosen grouping's first character.
+void Reading::OpenLayer() {
+    // The group of the grouping's byte where its text begins.
+    const std::size_t first =
+        *groupings_.Chosen() + groupings_.ChosenWatch().Lead() / 3 * 4;
+    const std::int64_t origin =
+        origin_ ? *origin_ : (first < firstCount_ && (places_ || recent_) ? firstRaw_[first] : 0);
+    layer_ = std::make_unique<Layer>(writer_, scope_, listed_, recent_ != nullptr, depth_ + 1,
+                                     origin);
+    groupings_.ChosenWatch().Release(
+        [this](const std::uint8_t* text, std::size_t n) { layer_->Text(text, n); });
+    // The watch has read the grouping's bytes this far already.
+    layerAt_ = groupings_.ChosenWatched() - groupings_.ChosenFrom();
+}
+
+// Hands the layer the text of the chosen grouping's bytes up to `upTo` (counted from where
+// they are handed on).
+void Reading::ToLayer(std::uint64_t upTo) {
+    if (!layer_ || upTo <= layerAt_) return;
+    const std::uint64_t from = std::max(layerAt_, pieceAt_);
+    layerAt_ = upTo;
+    if (upTo <= from) return;
+    groupings_.ChosenWatch().Pass(
+        piece_ + (from - pieceAt_), static_cast<std::size_t>(upTo - from),
+        [this](const std::uint8_t* text, std::size_t n) { layer_->Text(text, n); });
+}
+
+void Reading::CloseLayer() {
+    if (!layer_) return;
+    layer_->Finish();
+    layer_.reset();
+    layerDone_ = true;
 }
 
 // The safe file name that the text before the document whose header is at `header` gives it.
@@ -288,18 +376,22 @@ bool Reading::EndStretch(bool open) {
 std::string Reading::NameBefore(std::uint64_t header) {
     const unsigned s = *groupings_.Chosen();
     // The header's group: its first character's place among the stretch's characters.
-    const std::uint64_t character = s + (groupings_.ChosenHeader() + header) / 3 * 4;
+    const std::uint64_t character = s + (groupings_.ChosenFrom() + header) / 3 * 4;
     if (character >= firstCount_) return "";
     const std::int64_t at = firstRaw_[character];
     return SafeFileName(recent_->NameBefore(at, std::exchange(nameFrom_, at)));
 }
 
 void Reading::Begin(std::uint64_t header) {
+    // From a header on, the grouping's bytes are documents', no layer's text.
+    ToLayer(header);
+    CloseLayer();
     std::string name;
     if (recent_) {
         name = NameBefore(header);
         target_.Named(name);
     }
+    if (origin_) layerName_ = std::move(name);
     if (places_) {
         if (found_.size() == begun_) found_.push_back({});
         found_.back().name = std::move(name);
@@ -308,7 +400,7 @@ void Reading::Begin(std::uint64_t header) {
         // The finder counts from the chosen grouping's header; its places count from the
         // stretch's start.
         const unsigned s = *groupings_.Chosen();
-        (*places_)[s].Ask(groupings_.ChosenHeader() + header, &found_.back().offset);
+        (*places_)[s].Ask(groupings_.ChosenFrom() + header, &found_.back().offset);
     }
     writer_.Begin(header);
 }
@@ -326,6 +418,8 @@ void Reading::ReleaseConfirmed() {
 void Reading::Complete() {
     ReleaseConfirmed();
     writer_.Complete();
+    // A layer's document is told at once, at the place of the text around it.
+    if (origin_ && listed_) listed_({writer_.LastSize(), *origin_, layerName_});
     if (!places_) return;
     found_[begun_ - 1].size = writer_.LastSize();
     ++done_;
@@ -353,9 +447,10 @@ void Reading::CutOff() {
 // stretch before which no stretch can hold a document, which their characters tell without
 // decoding (no "=", no spelled header). 0 when the chunk is to be read whole.
 std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const {
-    if (inStretch_ && decoding_) return 0;
+    if (stretch_ == Stretch::Decoding) return 0;
     if (!reader_.Settled()) return 0;
-    StretchWatch watch(first_, inStretch_ ? firstCount_ : 0);
+    const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
+    StretchWatch watch(first_, open, depth_ < kMaxLayers, raw - static_cast<std::int64_t>(open));
     TextReader(reader_.Saved()).Read(chunk, n, raw, watch);
     const auto to = watch.ClearTo();
     return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;
@@ -369,7 +464,7 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
             TextReader::State fresh;
             fresh.last = chunk[from - 1];
             reader_ = TextReader(fresh);
-            inStretch_ = false;
+            stretch_ = Stretch::Outside;
             chunk += from;
             n -= from;
             raw += static_cast<std::int64_t>(from);

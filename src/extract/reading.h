@@ -1,7 +1,8 @@
 // One way of reading the source's text, fed a chunk at a time: as stretches (escapes read) or as
 // one text, in the standard alphabet or the URL-safe one. In each stretch it decodes the four
 // groupings at once, hands the chosen one's bytes to the finder, and the finder's documents to
-// the writer.
+// the writer. A grouping chosen for the text it holds is, up to its first header, the text of a
+// layer below (see Layer), read by a reading of its own that writes with the same writer.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,12 +43,21 @@ struct DocumentInfo {
 // text begins is known.
 using ListingSink = std::function<void(const DocumentInfo&)>;
 
+class Layer;
+
 class Reading final : TextSink, DocumentEvents {
   public:
     // `listed`, when set: note where each document's text begins and tell it. `recent`, when
     // given, holds the text read last, in which each document's name is looked for.
     Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink listed = {},
             RecentText* recent = nullptr);
+    // The reading of a layer's text, `depth` layers below the source, writing with `writer`; its
+    // documents are listed at `origin`.
+    Reading(DocumentWriter& writer, Scope scope, ListingSink listed, RecentText* recent, int depth,
+            std::int64_t origin);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
 
     ReadMode Mode() const { return mode_; }
     // The next chunk of the text (in this reading's alphabet), at offset `raw`. Returns false once
@@ -77,7 +88,10 @@ class Reading final : TextSink, DocumentEvents {
     void Complete() override;
     void CutOff() override;
 
-    void Deliver(const std::uint8_t* bytes, std::size_t n) { finder_.Feed(bytes, n); }
+    void Deliver(const std::uint8_t* bytes, std::size_t n);
+    void OpenLayer();
+    void ToLayer(std::uint64_t upTo);
+    void CloseLayer();
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const;
     void StartDecoding();
@@ -88,13 +102,21 @@ class Reading final : TextSink, DocumentEvents {
     void List(bool stretchEnded);
 
     ReadMode mode_;
+    std::unique_ptr<DocumentWriter> ownWriter_;  // the source's reading's; layers use it too
+    DocumentWriter& writer_;
     DocumentTarget& target_;
     Scope scope_;
+    const int depth_;
+    // A layer's reading: where its documents are listed.
+    std::optional<std::int64_t> origin_;
+    std::string layerName_;  // the name of the layer's document being found
     RecentText* recent_;
     std::int64_t nameFrom_ = 0;  // where the last document named began
     bool stopped_ = false;
     TextReader reader_;
-    bool inStretch_ = false;
+    // Outside a stretch; gathering its first characters (first_), none decoded; or decoding them
+    // and the rest of it in the groupings.
+    enum class Stretch { Outside, Gathering, Decoding } stretch_ = Stretch::Outside;
     bool bothAlphabets_ = false;  // the stretch decoding holds "+" or "/"
     // Until then the stretch may go on in the other alphabet: the length of its document
     // confirmed waits here while an output that cannot be cut back holds its head unwritten.
@@ -107,11 +129,18 @@ class Reading final : TextSink, DocumentEvents {
     std::uint8_t first_[kFirst] = {};
     std::int64_t firstRaw_[kFirst] = {};
     std::size_t firstCount_ = 0;
-    bool decoding_ = false;
     Groupings groupings_;
     DocumentFinder finder_;
-    DocumentWriter writer_;
     ByteSink deliver_;
+    // The layer of the stretch being decoded, when its chosen grouping holds text. The bytes of
+    // that grouping handed on (from groupings_.ChosenFrom()) reach laneAt_; the layer has its
+    // text up to layerAt_; piece_ holds those from pieceAt_ while the finder looks at them.
+    std::unique_ptr<Layer> layer_;
+    bool layerDone_ = false;  // the stretch's layer has ended: a header came
+    std::uint64_t laneAt_ = 0;
+    std::uint64_t layerAt_ = 0;
+    const std::uint8_t* piece_ = nullptr;
+    std::uint64_t pieceAt_ = 0;
     MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see kBatch)
     std::size_t batched_ = 0;
     // For a listing: the group places of each grouping still open, and the documents not yet

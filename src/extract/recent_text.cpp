@@ -20,8 +20,13 @@ bool IsLowSurrogate(std::uint16_t unit) {
 
 }  // namespace
 
-RecentText::RecentText(TextSource& source) : source_(source), anchors_{{0, 0}} {
-    source_.NoteWideUnits();
+RecentText::RecentText(TextSource* source) : source_(source), anchors_{{0, 0}} {
+    if (source_) source_->NoteWideUnits();
+}
+
+const std::vector<WideUnit>& RecentText::WideUnits() const {
+    static const std::vector<WideUnit> kNone;
+    return source_ ? source_->WideUnits() : kNone;
 }
 
 void RecentText::Show(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
@@ -35,7 +40,7 @@ void RecentText::Show(const std::uint8_t* chunk, std::size_t n, std::int64_t raw
         mail_ = names::MailNames();
     }
     chunkText_ = n;
-    if (source_.WideUnits().empty() && !high_) {
+    if (WideUnits().empty() && !high_) {
         chunk_ = reinterpret_cast<const char*>(chunk);
         chunkSize_ = n;
         return;
@@ -55,7 +60,7 @@ void RecentText::Convert(const std::uint8_t* chunk, std::size_t n, std::int64_t 
         EndHigh();
         converted_.append(reinterpret_cast<const char*>(chunk) + from, to - from);
     };
-    for (const WideUnit& w : source_.WideUnits()) {
+    for (const WideUnit& w : WideUnits()) {
         const auto k = static_cast<std::size_t>(w.at - raw);
         copy(k);
         AppendUnit(w.unit, w.at);

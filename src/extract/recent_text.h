@@ -19,8 +19,9 @@ namespace b64pdf {
 // heldEnd_), the chunk shown follows it, and the mail headers are read up to a place in them.
 class RecentText {
   public:
-    // `source` gives the characters that its text shows as one foreign byte, when it is UTF-16.
-    explicit RecentText(TextSource& source);
+    // `source` gives the characters that its text shows as one foreign byte, when it is UTF-16;
+    // none for the text of a layer, which is read byte by byte.
+    explicit RecentText(TextSource* source);
 
     // The chunk now read from the source's text, whose first byte stands at text offset `raw`;
     // valid until Keep.
@@ -42,7 +43,8 @@ class RecentText {
     void AppendUnit(std::uint16_t unit, std::int64_t at);
     void EndHigh();
 
-    TextSource& source_;
+    TextSource* source_;
+    const std::vector<WideUnit>& WideUnits() const;
     std::string held_;
     std::uint64_t heldEnd_ = 0;
     std::int64_t textEnd_ = 0;   // the text offset of the chunk shown

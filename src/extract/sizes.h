@@ -15,6 +15,8 @@ inline constexpr std::size_t kTailHold = 43;
 inline constexpr std::size_t kBatch = 23;
 inline constexpr std::size_t kBatchPiece = 7;
 inline constexpr std::size_t kNameWindow = 53;
+inline constexpr std::size_t kLayerBack = 89;
+inline constexpr std::size_t kLayerBlock = 71;
 #else
 // How much of the source one read takes. The chunk and its decoded bytes stay in a core's L2
 // cache between the read and the decoding: with 1 MiB the decoding ran at less than half the
@@ -39,6 +41,14 @@ inline constexpr std::size_t kBatchPiece = 1 << 10;
 // A document's file name is looked for in this much of the text before its Base64 text: a mail
 // part's headers, the keys of a JSON object before its data, an XML start tag.
 inline constexpr std::size_t kNameWindow = 4 << 10;
+// A layer's text is read from this many bytes before the end of its first run (see LayerFilter):
+// room for the run, the headers of a mail part or the keys of a JSON object before it.
+inline constexpr std::size_t kLayerBack = 16 << 10;
+// A layer's text is read in pieces of at most this size.
+inline constexpr std::size_t kLayerBlock = 64 << 10;
 #endif
+// Documents are looked for inside this many layers of Base64 text around their own: the
+// decoded bytes of a stretch read as a source is read, and theirs in turn.
+inline constexpr int kMaxLayers = 8;
 
 }  // namespace b64pdf
