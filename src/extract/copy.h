@@ -14,11 +14,9 @@ namespace b64pdf {
 // were written. `source` must allow going back to where it stood.
 //
 // The Base64 text of one document is one stretch of the source (see TextReader), in one of its
-// four groupings (see Groupings). The source is read once when a stretch in the standard alphabet
-// holds a whole document; otherwise one more reading looks at once for stretches in the URL-safe
-// alphabet and, after them in that order of preference, at the source as one text, as a plain
-// decoder would read it, in either alphabet; documents found only in the text read as one are
-// written by a third reading. No document is ever set aside in the temporary directory.
+// four groupings (see Groupings), or the whole source read as one text, as a plain decoder would
+// read it; ReadPasses tells in which order they are tried. No document is ever set aside in the
+// temporary directory.
 std::size_t ExtractDocuments(TStream& source, DocumentTarget& target, Scope scope);
 
 // The first whole document into `output` at its position. Returns false, having written nothing,
