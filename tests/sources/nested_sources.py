@@ -228,8 +228,8 @@ def encoded_times(pdf, times, too_deep=False):
 def sources():
     """Every source with its documents."""
     pdf = {n: make_pdf("Nested source: " + n) for n in
-           ("raw", "soap", "eml", "rfc822", "webhook", "three", "four", "first", "second",
-            "third")}
+           ("raw", "soap", "eml", "rfc822", "webhook", "three", "raw-eml", "four", "first",
+            "second", "third")}
     # Signed content large enough for many pieces of a streamed signature.
     pdf.update({n: make_pdf("Nested source: " + n, 6000) for n in ("signed", "streamed")})
     # Big enough that the innermost Base64 text is long, small enough for 40 layers.
@@ -240,6 +240,8 @@ def sources():
     forwarded = mail("the invoice", [("invoice-forwarded.pdf", pdf["eml"])])
     innermost = mail("the deep invoice", [("invoice-deep.pdf", pdf["three"])])
     middle = mail("a forwarded invoice", [("invoice.eml", innermost)])
+    forwarded_raw = mail("a forwarded invoice", [
+        ("original.eml", mail("the invoice", [("invoice-raw-eml.pdf", pdf["raw-eml"])]))])
     deepest = mail("the deepest invoice", [("invoice-four.pdf", pdf["four"])])
     three_deep = mail("a forwarded deep invoice", [
         ("forwarded.eml", mail("a forwarded invoice", [("invoice.eml", deepest)]))])
@@ -255,6 +257,8 @@ def sources():
         webhook(pdf["webhook"]),
         in_mail("three layers of saved mails", "three.eml", [("forwarded.eml", middle)],
                 [(pdf["three"], middle, "invoice-deep.pdf")]),
+        raw_message("raw message of a mail with a saved mail attached", forwarded_raw,
+                    [("invoice-raw-eml.pdf", pdf["raw-eml"])]),
         raw_message("four layers: raw message of saved mails", three_deep,
                     [("invoice-four.pdf", pdf["four"])]),
         in_mail("PDF, saved mail with a PDF, PDF", "all.eml",
