@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -330,6 +331,75 @@ TEST_P(KernelTest, FindsTheFirstSpecialByteAtEveryPositionOfEveryLength) {
         const Bytes mixed = RandomText(rng, size);
         ASSERT_EQ(Kernel().findSpecial(mixed.data(), size), FirstSpecial(mixed))
             << "random text of " << size;
+    }
+}
+
+// The bytes that may stand in Base64 text of either alphabet, written out here apart from the
+// tables: the alphabets, "=", separators and the bytes of escapes.
+bool Textual(std::uint8_t b) {
+    return Plain(b) || b == '-' || b == '_' || b == '=' || b == '\\' || b == '&' || b == '#' ||
+           b == ';';
+}
+
+// Where a run of `need` textual bytes first ends in text[0..n), after `run` of them: the offset
+// past it or n, `run` updated; one byte at a time.
+std::size_t TextRunEnd(const Bytes& text, std::size_t& run, std::size_t need) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        run = Textual(text[i]) ? run + 1 : 0;
+        if (run == need) return i + 1;
+    }
+    return text.size();
+}
+
+// Fed in pieces, carrying the run from one to the next: where the run ends in the whole.
+std::optional<std::size_t> TextRunInPieces(const base64::KernelInfo& k, const Bytes& text,
+                                           std::size_t piece, std::size_t need) {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        const std::size_t n = std::min(piece, text.size() - at);
+        const std::size_t end = k.findTextRun(text.data() + at, n, run, need);
+        if (run >= need) return at + end;
+    }
+    return std::nullopt;
+}
+
+TEST_P(KernelTest, FindsARunOfTextAsTheBytesWrittenOutDo) {
+    std::mt19937 rng(17);
+    // Every byte value in a run of text, at each place around the run's length.
+    Bytes text(150);
+    for (auto& b : text) b = static_cast<std::uint8_t>("AZaz09+/-_=\\&#;\r\n \t"[rng() % 21]);
+    for (unsigned b = 0; b < 256; ++b) {
+        for (const std::size_t at : {0, 1, 31, 32, 63, 64, 65, 100, 149}) {
+            Bytes probe = text;
+            probe[at] = static_cast<std::uint8_t>(b);
+            std::size_t want = 0;
+            const std::size_t end = TextRunEnd(probe, want, 64);
+            std::size_t run = 0;
+            ASSERT_EQ(Kernel().findTextRun(probe.data(), probe.size(), run, 64), end)
+                << "byte " << b << " at " << at;
+            ASSERT_EQ(run, want) << "byte " << b << " at " << at;
+        }
+    }
+    // Islands of text of every length near the run's between random bytes, fed whole and in
+    // pieces of the vector widths and odd sizes.
+    for (int round = 0; round < 200; ++round) {
+        Bytes mixed;
+        while (mixed.size() < 2000) {
+            const std::size_t island = 40 + rng() % 40;
+            for (std::size_t k = 0; k < island; ++k)
+                mixed.push_back(static_cast<std::uint8_t>('A' + rng() % 26));
+            for (std::size_t k = 0, gap = 1 + rng() % 9; k < gap; ++k)
+                mixed.push_back(static_cast<std::uint8_t>(0x80 + rng() % 128));
+        }
+        std::size_t run = 0;
+        const std::size_t end = TextRunEnd(mixed, run, 64);
+        const std::optional<std::size_t> want =
+            run >= 64 ? std::optional<std::size_t>(end) : std::nullopt;
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{32},
+                                        std::size_t{63}, std::size_t{64}, std::size_t{65},
+                                        std::size_t{4096}})
+            ASSERT_EQ(TextRunInPieces(Kernel(), mixed, piece, 64), want)
+                << "round " << round << ", pieces of " << piece;
     }
 }
 

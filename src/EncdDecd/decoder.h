@@ -24,10 +24,18 @@ using Kernel = std::size_t (*)(const std::uint8_t* in, std::size_t n, std::uint8
 // there is none. "=" is such a byte: what follows it decides where an encoding ends.
 using SpecialFinder = std::size_t (*)(const std::uint8_t* in, std::size_t n);
 
+// Where bytes that may stand in Base64 text (see kText) first make a run of `need` (at least
+// 64) in a row, counting the `run` such bytes that ended the bytes before in[0..n): the offset
+// just past that byte, with `run` then `need`; or n when there is none, with `run` then the count
+// that ends in[0..n).
+using TextRunFinder = std::size_t (*)(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                                      std::size_t need);
+
 struct KernelInfo {
     const char* name;
     Kernel decode;
     SpecialFinder findSpecial;
+    TextRunFinder findTextRun;
     bool (*supported)();
     // The instructions that it needs beyond those of the build ("" for none), for messages.
     const char* needs;
@@ -42,6 +50,8 @@ const KernelInfo& ActiveKernel();
 
 std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
 std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n);
+std::size_t FindTextRunScalar(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                              std::size_t need);
 
 class Decoder {
   public:

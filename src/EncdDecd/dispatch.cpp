@@ -15,10 +15,10 @@ bool Always() {
 
 // From slow to fast: the last one that runs here is the default.
 constexpr KernelInfo kKernels[] = {
-    {"scalar", DecodeScalar, FindSpecialScalar, Always, ""},
+    {"scalar", DecodeScalar, FindSpecialScalar, FindTextRunScalar, Always, ""},
 #if B64PDF_X86
-    {"avx2", DecodeAvx2, FindSpecialAvx2, CpuRunsAvx2, "AVX2 and POPCNT"},
-    {"avx512", DecodeAvx512, FindSpecialAvx512, CpuRunsAvx512,
+    {"avx2", DecodeAvx2, FindSpecialAvx2, FindTextRunAvx2, CpuRunsAvx2, "AVX2 and POPCNT"},
+    {"avx512", DecodeAvx512, FindSpecialAvx512, FindTextRunAvx512, CpuRunsAvx512,
      "AVX-512 F, BW, VBMI and VBMI2 with POPCNT"},
 #endif
 };

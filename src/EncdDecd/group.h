@@ -40,6 +40,15 @@ constexpr std::array<bool, 256> MakePlainTable() {
 }
 inline constexpr std::array<bool, 256> kPlain = MakePlainTable();
 
+// Byte -> whether it may stand in Base64 text of either alphabet: a character of one of them,
+// "=", a separator, or a byte of the escapes that JSON and XML write ("\\", "&", "#", ";").
+constexpr std::array<bool, 256> MakeTextTable() {
+    std::array<bool, 256> t = MakePlainTable();
+    for (const char c : {'-', '_', '=', '\\', '&', '#', ';'}) t[static_cast<std::uint8_t>(c)] = true;
+    return t;
+}
+inline constexpr std::array<bool, 256> kText = MakeTextTable();
+
 // Decodes the group of values v[0..3] (0 to 63, 64 for "="). Always stores three bytes at `out`
 // and returns how many of them count: 3, less one for "=" third and less one for "=" fourth.
 // "=" enters the arithmetic with its value 64 wherever it stands.

@@ -51,6 +51,7 @@ constexpr NibbleClasses MakeNibbleClasses(InSet inSet) {
 constexpr NibbleClasses kBase64Class =
     MakeNibbleClasses([](unsigned b) { return kValue[b] != kForeign; });
 constexpr NibbleClasses kPlainClass = MakeNibbleClasses([](unsigned b) { return kPlain[b]; });
+constexpr NibbleClasses kTextClass = MakeNibbleClasses([](unsigned b) { return kText[b]; });
 
 // Value minus character, by high nibble; "/" looks up entry 1, and "=" takes one less than the
 // digits.
@@ -97,7 +98,7 @@ B64PDF_LOOP void Store8High(std::uint8_t* p, __m128i v) {
 }
 
 struct Constants {
-    __m256i highClass, lowClass, shift, pack, plainHigh, plainLow;
+    __m256i highClass, lowClass, shift, pack, plainHigh, plainLow, textHigh, textLow;
 };
 
 // The bits of the bytes of `in` whose nibble classes do not meet.
@@ -165,7 +166,9 @@ struct Avx2 {
                 Broadcast16(kShift.data()),
                 Broadcast16(kPackLane),
                 Broadcast16(kPlainClass.high.data()),
-                Broadcast16(kPlainClass.low.data())};
+                Broadcast16(kPlainClass.low.data()),
+                Broadcast16(kTextClass.high.data()),
+                Broadcast16(kTextClass.low.data())};
     }
 
     B64PDF_LOOP static __m256i Load(const std::uint8_t* p) {
@@ -225,6 +228,10 @@ struct Avx2 {
     B64PDF_LOOP static std::uint32_t Special(const Tables& t, __m256i in) {
         return Outside(t.plainHigh, t.plainLow, HighNibbles(in), in);
     }
+
+    B64PDF_LOOP static std::uint32_t Text(const Tables& t, __m256i in) {
+        return ~Outside(t.textHigh, t.textLow, HighNibbles(in), in);
+    }
 };
 
 }  // namespace
@@ -236,6 +243,11 @@ B64PDF_AVX2 std::size_t DecodeAvx2(const std::uint8_t* in, std::size_t n, std::u
 
 B64PDF_AVX2 std::size_t FindSpecialAvx2(const std::uint8_t* in, std::size_t n) {
     return FindSpecial<Avx2>(in, n);
+}
+
+B64PDF_AVX2 std::size_t FindTextRunAvx2(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                                        std::size_t need) {
+    return FindTextRun<Avx2>(in, n, run, need);
 }
 
 }  // namespace b64pdf::base64

@@ -37,6 +37,9 @@ constexpr std::array<std::uint8_t, 128> kClass =
 // Byte -> 0 for alphabet and separators, kForeignFlag for the special bytes.
 constexpr std::array<std::uint8_t, 128> kPlainFlag =
     MakeLookup([](std::size_t b) { return kPlain[b] ? std::uint8_t{0} : kForeignFlag; });
+// Byte -> 0 for the bytes that may stand in Base64 text, kForeignFlag for the others.
+constexpr std::array<std::uint8_t, 128> kTextFlag =
+    MakeLookup([](std::size_t b) { return kText[b] ? std::uint8_t{0} : kForeignFlag; });
 
 // Byte j of the 48 decoded bytes comes from byte 2 - j % 3 of the 32-bit word j / 3, which
 // holds the three bytes of its group low byte first.
@@ -62,7 +65,7 @@ struct Avx512 {
     using Vector = __m512i;
     using Mask = std::uint64_t;
     struct Tables {
-        __m512i classLow, classHigh, pack, plainLow, plainHigh;
+        __m512i classLow, classHigh, pack, plainLow, plainHigh, textLow, textHigh;
     };
 
     B64PDF_LOOP static __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
@@ -74,7 +77,8 @@ struct Avx512 {
 
     B64PDF_LOOP static Tables LoadTables() {
         return {Load(kClass.data()), Load(kClass.data() + 64), Load(kPack.data()),
-                Load(kPlainFlag.data()), Load(kPlainFlag.data() + 64)};
+                Load(kPlainFlag.data()), Load(kPlainFlag.data() + 64),
+                Load(kTextFlag.data()),  Load(kTextFlag.data() + 64)};
     }
 
     B64PDF_LOOP static std::size_t GatherVector(const Tables& t, __m512i in, std::uint8_t* dst) {
@@ -110,6 +114,10 @@ struct Avx512 {
     B64PDF_LOOP static std::uint64_t Special(const Tables& t, __m512i in) {
         return Flagged(Lookup(t.plainLow, t.plainHigh, in), in);
     }
+
+    B64PDF_LOOP static std::uint64_t Text(const Tables& t, __m512i in) {
+        return ~static_cast<std::uint64_t>(Flagged(Lookup(t.textLow, t.textHigh, in), in));
+    }
 };
 
 }  // namespace
@@ -121,6 +129,11 @@ B64PDF_AVX512 std::size_t DecodeAvx512(const std::uint8_t* in, std::size_t n, st
 
 B64PDF_AVX512 std::size_t FindSpecialAvx512(const std::uint8_t* in, std::size_t n) {
     return FindSpecial<Avx512>(in, n);
+}
+
+B64PDF_AVX512 std::size_t FindTextRunAvx512(const std::uint8_t* in, std::size_t n,
+                                            std::size_t& run, std::size_t need) {
+    return FindTextRun<Avx512>(in, n, run, need);
 }
 
 }  // namespace b64pdf::base64

@@ -18,6 +18,7 @@
 //   DecodeVector(t, v)          kWidth values without "=" -> 3/4 kWidth bytes at the start
 //   StoreDecoded(p, v)          stores exactly those 3/4 kWidth bytes
 //   Special(t, v)               a bit for each byte of v that is neither alphabet nor separator
+//   Text(t, v)                  a bit for each byte of v that may stand in Base64 text (kText)
 #pragma once
 
 #ifndef B64PDF_LOOP
@@ -113,6 +114,32 @@ B64PDF_LOOP std::size_t FindSpecial(const std::uint8_t* in, std::size_t n) {
     if (at == n) return n;
     const typename Isa::Mask m = Isa::Special(t, Isa::LoadTail(in + at, n - at));
     return m == 0 ? n : at + static_cast<std::size_t>(std::countr_zero(m));
+}
+
+// The finder of a run of text bytes (see TextRunFinder), a vector at a time: a run of `need`
+// bytes (no fewer than a vector's) takes in the first byte or the last of every vector it
+// touches, so the bytes that begin and end each vector tell it.
+template <class Isa>
+B64PDF_LOOP std::size_t FindTextRun(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                                    std::size_t need) {
+    constexpr std::size_t kWidth = Isa::kWidth;
+    using Mask = typename Isa::Mask;
+    const typename Isa::Tables t = Isa::LoadTables();
+    for (std::size_t at = 0; at < n; at += kWidth) {
+        const std::size_t width = std::min(kWidth, n - at);
+        Mask text = Isa::Text(t, width == kWidth ? Isa::Load(in + at) : Isa::LoadTail(in + at, width));
+        if (width < kWidth) text &= static_cast<Mask>((Mask{1} << width) - 1);
+        const auto lead = static_cast<std::size_t>(std::countr_one(text));
+        if (run + lead >= need) {
+            const std::size_t end = at + (need - run);
+            run = need;
+            return end;
+        }
+        run = lead == width ? run + width
+                            : static_cast<std::size_t>(
+                                  std::countl_one(static_cast<Mask>(text << (kWidth - width))));
+    }
+    return n;
 }
 
 }  // namespace

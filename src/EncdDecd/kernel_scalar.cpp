@@ -107,4 +107,13 @@ std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n) {
     return i;
 }
 
+std::size_t FindTextRunScalar(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                              std::size_t need) {
+    for (std::size_t i = 0; i < n; ++i) {
+        run = kText[in[i]] ? run + 1 : 0;
+        if (run == need) return i + 1;
+    }
+    return n;
+}
+
 }  // namespace b64pdf::base64

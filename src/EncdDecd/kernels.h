@@ -19,9 +19,13 @@ namespace b64pdf::base64 {
 // AVX2 with POPCNT.
 std::size_t DecodeAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
 std::size_t FindSpecialAvx2(const std::uint8_t* in, std::size_t n);
+std::size_t FindTextRunAvx2(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                            std::size_t need);
 // AVX-512 F, BW, VBMI and VBMI2 with POPCNT.
 std::size_t DecodeAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
 std::size_t FindSpecialAvx512(const std::uint8_t* in, std::size_t n);
+std::size_t FindTextRunAvx512(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                              std::size_t need);
 
 // Whether this CPU has the instructions of a kernel and the system saves the registers that it
 // uses.

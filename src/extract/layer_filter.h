@@ -1,10 +1,10 @@
 // The cheap test that decides whether decoded bytes are read as a layer of text at all: they
-// must show a run of kLayerRun bytes that may each stand in Base64 text (a character of either
-// alphabet, "=", a separator, or a byte of an escape). Images, archives, compressed streams and
-// random bytes practically never do; mails, JSON and XML that hold Base64 text always do.
+// must show a run of kLayerRun bytes that may each stand in Base64 text (base64::kText: a
+// character of either alphabet, "=", a separator, or a byte of an escape). Images, archives,
+// compressed streams and random bytes practically never do (three bytes in ten may stand there);
+// mails, JSON and XML that hold Base64 text always do. The kernel looks a vector at a time.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,11 +15,8 @@ inline constexpr std::size_t kLayerRun = 64;
 // The fewest Base64 characters that decode to a run.
 inline constexpr std::size_t kLayerRunCharacters = (kLayerRun * 4 + 2) / 3;
 
-// Whether byte `b` may stand in a run.
-bool InLayerRun(std::uint8_t b);
-
-// Finds where the first run ends. Invariant: tail_ bytes that may stand in a run end the bytes
-// looked at so far (at most kLayerRun - 1 of them count), until a run is found.
+// Finds where the first run ends. Invariant: until a run is found, tail_ bytes that may stand in
+// one end the bytes looked at so far.
 class LayerFilter {
   public:
     // Looks at the next bytes; returns the offset in them just past the first run, once it is
