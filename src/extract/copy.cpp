@@ -15,10 +15,21 @@ class SingleTarget final : public DocumentTarget {
     TStream& output_;
 };
 
+// Counts the documents, keeps none of their bytes, and tells each to a sink.
+class ListingTarget final : public CountingTarget {
+  public:
+    explicit ListingTarget(const ListingSink& sink) : sink_(sink) {}
+    bool Lists() const override { return true; }
+    void Listed(const DocumentInfo& d) override { sink_(d); }
+
+  private:
+    const ListingSink& sink_;
+};
+
 }  // namespace
 
 std::size_t ExtractDocuments(TStream& source, DocumentTarget& target, Scope scope) {
-    return ReadPasses(source, target, scope, {});
+    return ReadPasses(source, target, scope);
 }
 
 bool CopyDocument(TStream& source, TStream& output) {
@@ -27,8 +38,8 @@ bool CopyDocument(TStream& source, TStream& output) {
 }
 
 std::size_t ListDocuments(TStream& source, const ListingSink& list) {
-    CountingTarget target;
-    return ReadPasses(source, target, Scope::All, list);
+    ListingTarget target(list);
+    return ReadPasses(source, target, Scope::All);
 }
 
 }  // namespace b64pdf

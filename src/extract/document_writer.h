@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,18 @@
 #include "platform/stream.h"
 
 namespace b64pdf {
+
+// A document found: its size, where its Base64 text begins in the text read, and the file name
+// that the text before it gives (made safe; empty when none).
+struct DocumentInfo {
+    std::uint64_t size = 0;
+    std::int64_t offset = 0;
+    std::string name;
+};
+
+// Told each document of a listing, in order, as soon as it is whole and the place where its
+// text begins is known.
+using ListingSink = std::function<void(const DocumentInfo&)>;
 
 // Where documents go.
 class DocumentTarget {
@@ -37,6 +50,10 @@ class DocumentTarget {
     // The file name (made safe) that the text before the document about to begin gives it;
     // empty when none. Told just before Open, when the target wants names.
     virtual void Named(const std::string& /*name*/) {}
+    // Whether the target lists the documents: each is told to Listed, in order, once whole and
+    // once the place where its text begins is known (which the reading then keeps track of).
+    virtual bool Lists() const { return false; }
+    virtual void Listed(const DocumentInfo& /*document*/) {}
 
   protected:
     ~DocumentTarget() = default;

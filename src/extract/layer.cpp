@@ -95,10 +95,9 @@ const std::uint8_t* LayerAlphabet::Read(const std::uint8_t* text, std::size_t n,
     return room;
 }
 
-Layer::Layer(DocumentWriter& writer, Scope scope, const ListingSink& listed, bool names,
-             int depth, std::int64_t origin)
+Layer::Layer(DocumentWriter& writer, Scope scope, bool names, int depth, std::int64_t origin)
     : recent_(names ? std::optional<RecentText>(std::in_place, nullptr) : std::nullopt),
-      reading_(writer, scope, listed, recent_ ? &*recent_ : nullptr, depth, origin),
+      reading_(writer, scope, recent_ ? &*recent_ : nullptr, depth, origin),
       room_(kLayerBlock) {}
 
 bool Layer::Text(const std::uint8_t* text, std::size_t n) {

@@ -37,8 +37,7 @@ class Layer {
   public:
     // `origin`: where the outermost Base64 text that holds the layer begins, the offset its
     // documents are listed at. `names`: look for each document's name in the layer's text.
-    Layer(DocumentWriter& writer, Scope scope, const ListingSink& listed, bool names, int depth,
-          std::int64_t origin);
+    Layer(DocumentWriter& writer, Scope scope, bool names, int depth, std::int64_t origin);
 
     // The layer's next text. Returns false once it wants no more.
     bool Text(const std::uint8_t* text, std::size_t n);

@@ -60,34 +60,51 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     return urlSafeChars;
 }
 
+// A target as the readings see it: the same, but for the offsets it lists, which the readings
+// count in the text and the target in the source (they differ for UTF-16 text).
+class TextTarget final : public DocumentTarget {
+  public:
+    TextTarget(DocumentTarget& target, const TextSource& text) : target_(target), text_(text) {}
+
+    TStream& Open(std::size_t index) override { return target_.Open(index); }
+    void Drop(std::size_t index) override { target_.Drop(index); }
+    void Done(std::size_t index, std::uint64_t size) override { target_.Done(index, size); }
+    bool OnlyCounts() const override { return target_.OnlyCounts(); }
+    bool WantsNames() const override { return target_.WantsNames() || target_.Lists(); }
+    void Named(const std::string& name) override { target_.Named(name); }
+    bool Lists() const override { return target_.Lists(); }
+    void Listed(const DocumentInfo& d) override {
+        target_.Listed({d.size, text_.SourceOffset(d.offset), d.name});
+    }
+
+  private:
+    DocumentTarget& target_;
+    const TextSource& text_;
+};
+
 }  // namespace
 
-std::size_t ReadPasses(TStream& source, DocumentTarget& target, Scope scope,
-                       const ListingSink& list) {
+std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
     TextSource text(source);
     TStream& stream = text.Stream();
     const std::int64_t start = stream.Position();
-    ListingSink listed;
-    if (list)
-        listed = [&](const DocumentInfo& d) {
-            list({d.size, text.SourceOffset(d.offset), d.name});
-        };
+    TextTarget target(outside, text);
 
     // The text before each document, where its name is looked for.
-    const bool names = list || target.WantsNames();
+    const bool names = target.WantsNames();
     std::optional<RecentText> recentText;
     if (names) recentText.emplace(&text);
     RecentText* const recent = names ? &*recentText : nullptr;
 
     // The standard alphabet's stretches: the one reading of nearly every source.
-    Reading standard({true, false}, target, scope, listed, recent);
+    Reading standard({true, false}, target, scope, recent);
     const bool urlSafeChars = ReadOnce(stream, start, {&standard}, scope, recent);
     if (standard.Count() > 0) return standard.Count();
 
     // No stretch holds a whole document. A text without "-" and "_" is read once more as one
     // text, writing as it goes.
     if (!urlSafeChars) {
-        Reading whole({false, false}, target, scope, listed, recent);
+        Reading whole({false, false}, target, scope, recent);
         ReadOnce(stream, start, {&whole}, scope, recent);
         return whole.Count();
     }
@@ -96,14 +113,14 @@ std::size_t ReadPasses(TStream& source, DocumentTarget& target, Scope scope,
     // either alphabet only count theirs. The first of those that found any reads the source once
     // more, writing. So nothing is set aside, and the source is read three times at most.
     CountingTarget counted;
-    Reading urlSafe({true, true}, target, scope, listed, recent);
+    Reading urlSafe({true, true}, target, scope, recent);
     Reading wholeStandard({false, false}, counted, scope);
     Reading wholeUrlSafe({false, true}, counted, scope);
     ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope, recent);
     if (urlSafe.Count() > 0) return urlSafe.Count();
     for (const Reading* located : {&wholeStandard, &wholeUrlSafe}) {
         if (located->Count() == 0) continue;
-        Reading writing(located->Mode(), target, scope, listed, recent);
+        Reading writing(located->Mode(), target, scope, recent);
         ReadOnce(stream, start, {&writing}, scope, recent);
         return writing.Count();
     }

@@ -15,7 +15,7 @@
 namespace b64pdf {
 
 // Counts the documents and keeps none of their bytes: a reading that only locates them.
-class CountingTarget final : public DocumentTarget {
+class CountingTarget : public DocumentTarget {
   public:
     bool OnlyCounts() const override { return true; }
     TStream& Open(std::size_t) override {
@@ -24,9 +24,8 @@ class CountingTarget final : public DocumentTarget {
 };
 
 // Reads `source` from its position in as many passes as it takes and writes the documents found
-// to `target` (the first, or all of them for Scope::All). `list`, when set, is told each one as
-// it is found, at its offset in the source. Returns how many.
-std::size_t ReadPasses(TStream& source, DocumentTarget& target, Scope scope,
-                       const ListingSink& list);
+// to `target` (the first, or all of them for Scope::All); a target that lists is told each one
+// as it is found, at its offset in the source. Returns how many.
+std::size_t ReadPasses(TStream& source, DocumentTarget& target, Scope scope);
 
 }  // namespace b64pdf

@@ -44,8 +44,7 @@ bool HoldsPlusOrSlash(const std::uint8_t* text, std::size_t n) {
 
 }  // namespace
 
-Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink listed,
-                 RecentText* recent)
+Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, RecentText* recent)
     : mode_(mode),
       ownWriter_(std::make_unique<DocumentWriter>(target)),
       writer_(*ownWriter_),
@@ -56,13 +55,12 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink
       groupings_(kMaxLayers > 0),
       finder_(*this, scope == Scope::All),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
-      batch_(kBatch),
-      listed_(std::move(listed)) {
-    if (listed_) places_.emplace();
+      batch_(kBatch) {
+    if (target.Lists()) places_.emplace();
 }
 
-Reading::Reading(DocumentWriter& writer, Scope scope, ListingSink listed, RecentText* recent,
-                 int depth, std::int64_t origin)
+Reading::Reading(DocumentWriter& writer, Scope scope, RecentText* recent, int depth,
+                 std::int64_t origin)
     : mode_{true, false},
       writer_(writer),
       target_(writer.Target()),
@@ -73,8 +71,7 @@ Reading::Reading(DocumentWriter& writer, Scope scope, ListingSink listed, Recent
       groupings_(depth < kMaxLayers),
       finder_(*this, scope == Scope::All),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
-      batch_(kBatch),
-      listed_(std::move(listed)) {}
+      batch_(kBatch) {}
 
 Reading::~Reading() = default;
 
@@ -218,7 +215,7 @@ void Reading::OpenLayer() {
         *groupings_.Chosen() + groupings_.ChosenWatch().Lead() / 3 * 4;
     const std::int64_t origin =
         origin_ ? *origin_ : (first < firstCount_ && (places_ || recent_) ? firstRaw_[first] : 0);
-    layer_ = std::make_unique<Layer>(writer_, scope_, listed_, recent_ != nullptr, depth_ + 1,
+    layer_ = std::make_unique<Layer>(writer_, scope_, recent_ != nullptr, depth_ + 1,
                                      origin);
     groupings_.ChosenWatch().Release(
         [this](const std::uint8_t* text, std::size_t n) { layer_->Text(text, n); });
@@ -295,7 +292,7 @@ void Reading::Complete() {
     ReleaseConfirmed();
     writer_.Complete();
     // A layer's document is told at once, at the place of the text around it.
-    if (origin_ && listed_) listed_({writer_.LastSize(), *origin_, layerName_});
+    if (origin_ && target_.Lists()) target_.Listed({writer_.LastSize(), *origin_, layerName_});
     if (!places_) return;
     found_[begun_ - 1].size = writer_.LastSize();
     ++done_;
@@ -305,7 +302,7 @@ void Reading::Complete() {
 // place is known.
 void Reading::List(bool stretchEnded) {
     while (done_ > 0 && (stretchEnded || found_.front().offset >= 0)) {
-        listed_(found_.front());
+        target_.Listed(found_.front());
         found_.pop_front();
         --done_;
         --begun_;

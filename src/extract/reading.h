@@ -31,30 +31,16 @@ struct ReadMode {
 
 enum class Scope { First, All };
 
-// A document found: its size, where its Base64 text begins in the text read, and the file name
-// that the text before it gives (made safe; empty when none).
-struct DocumentInfo {
-    std::uint64_t size = 0;
-    std::int64_t offset = 0;
-    std::string name;
-};
-
-// Told each document of a listing, in order, as soon as it is whole and the place where its
-// text begins is known.
-using ListingSink = std::function<void(const DocumentInfo&)>;
-
 class Layer;
 
 class Reading final : TextSink, DocumentEvents {
   public:
-    // `listed`, when set: note where each document's text begins and tell it. `recent`, when
-    // given, holds the text read last, in which each document's name is looked for.
-    Reading(ReadMode mode, DocumentTarget& target, Scope scope, ListingSink listed = {},
-            RecentText* recent = nullptr);
+    // `recent`, when given, holds the text read last, in which each document's name is looked
+    // for. A target that lists is told where each document's text begins.
+    Reading(ReadMode mode, DocumentTarget& target, Scope scope, RecentText* recent = nullptr);
     // The reading of a layer's text, `depth` layers below the source, writing with `writer`; its
     // documents are listed at `origin`.
-    Reading(DocumentWriter& writer, Scope scope, ListingSink listed, RecentText* recent, int depth,
-            std::int64_t origin);
+    Reading(DocumentWriter& writer, Scope scope, RecentText* recent, int depth, std::int64_t origin);
     ~Reading();
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
@@ -145,7 +131,6 @@ class Reading final : TextSink, DocumentEvents {
     std::size_t batched_ = 0;
     // For a listing: the group places of each grouping still open, and the documents not yet
     // told: done_ whole ones, then perhaps the one being found (begun_ in all).
-    ListingSink listed_;
     std::optional<std::array<GroupPlaces, Groupings::kCount>> places_;
     std::deque<DocumentInfo> found_;
     std::size_t begun_ = 0;
