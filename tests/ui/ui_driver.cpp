@@ -294,6 +294,8 @@ class Driver {
         }
         Require(!output.empty(), "the new file is a .pdf");
         Check(!CanOpenAlone(source_), "while the box is open the source cannot be opened");
+        Check(HeldAlone(source_),
+              "while the box is open another reader of the source meets a sharing violation");
         Check(!CanOpenAlone(output), "while the box is open the output cannot be opened");
         Screenshot(L"ok-box");
 
