@@ -58,6 +58,8 @@ void Settle(HWND window);
 
 // Opening `path` for reading, shared with nobody, succeeds now.
 bool CanOpenAlone(const std::wstring& path);
+// Opening `path` for reading, shared with other readers, succeeds now.
+bool CanOpenToRead(const std::wstring& path);
 // Opening `path` for reading, shared with every other open, fails now with a sharing violation:
 // another has it open and shares it with nobody.
 bool HeldAlone(const std::wstring& path);
