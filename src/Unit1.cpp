@@ -10,6 +10,17 @@ using namespace b64pdf::gui;
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// The source is held shared with nobody, from its opening until the "ok" box is closed.
+void Extract(const std::string& file) {
+    b64pdf::ExtractOptions options;
+    options.sourceAlone = true;
+    b64pdf::ExtractDocument(file, ShowMessage, options);
+}
+
+}  // namespace
+
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     ReadLayout("TForm1",
                TPublished()
@@ -24,7 +35,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 void TForm1::Button1Click(TObject* /*Sender*/) {
     if (!OpenDialog1->Execute(Handle())) return;
     const TBusyCursor busy;
-    b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
+    Extract(OpenDialog1->FileName);
 }
 
 void TForm1::ExtractFiles(const std::vector<std::string>& files) {
@@ -34,7 +45,7 @@ void TForm1::ExtractFiles(const std::vector<std::string>& files) {
         OpenDialog1->FileName = b64pdf::ExpandFileName(file);
         try {
             const TBusyCursor busy;
-            b64pdf::ExtractDocument(OpenDialog1->FileName, ShowMessage);
+            Extract(OpenDialog1->FileName);
         } catch (...) {
             Application->HandleException();
         }

@@ -19,7 +19,9 @@
 #include "cli/options.h"
 #include "extract/sizes.h"
 #include "platform/path.h"
+#include "platform/sys_error.h"
 #include "support/cli_run.h"
+#include "support/file_checks.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {
@@ -136,6 +138,51 @@ TEST(Cli, OutputOptionWritesToThePathGivenOrToStandardOutput) {
     r = RunCli({"--output=-", Utf8(dir / "a.b64")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(test::ToBytes(r.out), a);
+}
+
+// Standard output that, at the run's first write to it, tries the source: whether another open
+// can read it, and whether an open alone is refused (the run still holds it).
+class SourceProbe final : public TStream {
+  public:
+    explicit SourceProbe(std::string source) : source_(std::move(source)) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void*, std::size_t count) override {
+        if (readerSaw_.empty()) {
+            readerSaw_ = Try(TFileStream::Mode::OpenRead);
+            aloneSaw_ = Try(TFileStream::Mode::OpenReadAlone);
+        }
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+    const std::string& ReaderSaw() const { return readerSaw_; }
+    const std::string& AloneSaw() const { return aloneSaw_; }
+
+  private:
+    std::string Try(TFileStream::Mode mode) const {
+        return test::FailureOf<EFOpenError>([&] { TFileStream other(source_, mode); });
+    }
+    std::string source_;
+    std::string readerSaw_, aloneSaw_;
+};
+
+// The run shares its source with other readers, while it writes a document and while it lists
+// one; a program that wants the file alone is kept out meanwhile.
+TEST(Cli, OthersMayReadTheSourceWhileTheRunHoldsIt) {
+    TempDir dir;
+    const std::string source = Utf8(dir / "a.b64");
+    test::WriteEncoded(dir / "a.b64", test::MakeDocument(3000, 9));
+    const std::string heldFailure =
+        "Cannot open file \"" + ExpandFileName(source) + "\". " + SysErrorMessage(test::kHeld);
+    for (const char* option : {"--output=-", "--list"}) {
+        SCOPED_TRACE(option);
+        SourceProbe out(source);
+        std::ostringstream err;
+        cli::Io io{out, err};
+        EXPECT_EQ(cli::Run({option, source}, io), 0) << err.str();
+        EXPECT_EQ(out.ReaderSaw(), "no failure");
+        EXPECT_EQ(out.AloneSaw(), heldFailure);
+    }
 }
 
 // Each usage error that --help, the man page and the README list, in their order.

@@ -68,6 +68,42 @@ TEST(ExtractDocument, KeepsBothFilesUnsharedUntilOkIsClosed) {
     EXPECT_TRUE(CanOpen(output));
 }
 
+// The source is held for reading until "ok" is closed: shared with other readers, or with nobody
+// where the run asks to hold it alone. An open alone fails where another already reads it.
+TEST(ExtractDocument, HoldsTheSourceSharedOrAloneUntilOkIsClosed) {
+    TempDir dir;
+    const fs::path source = dir / "a.b64";
+    WriteEncoded(source, test::MakeDocument(1000, 2));
+    const std::string held =
+        "Cannot open file \"" + ExpandFileName(Utf8(source)) + "\". " + SysErrorMessage(kHeld);
+    const auto tryRead = [&] {
+        return FailureOf<EFOpenError>(
+            [&] { TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead); });
+    };
+    const struct {
+        bool alone;
+        std::string readerSaw;
+    } cases[] = {{false, "no failure"}, {true, held}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alone);
+        ExtractOptions options;
+        options.sourceAlone = c.alone;
+        std::string readerSaw = "no box";
+        const std::string output = ExtractDocument(
+            Utf8(source), [&](const std::string&) { readerSaw = tryRead(); }, options);
+        EXPECT_EQ(readerSaw, c.readerSaw);
+        EXPECT_EQ(tryRead(), "no failure");
+        fs::remove(test::FromUtf8(output));
+
+        TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead);
+        const std::string failure =
+            FailureOf<EFOpenError>([&] { ExtractDocument(Utf8(source), kNoBox, options); });
+        EXPECT_EQ(failure, c.alone ? held : "no failure");
+        for (const auto& f : dir.Files())
+            if (f != "a.b64") fs::remove(dir / f);
+    }
+}
+
 TEST(ExtractDocument, TakesTheDocumentThroughItsLastTrailerAndNoFurther) {
     TempDir dir;
     // Two revisions, then a second document: the output is the first document with both, and

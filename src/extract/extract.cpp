@@ -73,7 +73,9 @@ std::unique_ptr<TStream> OpenSource(const std::string& path, TFilePermissions& p
     if (path == kStandardStream) {
         source = StandardInputStream();
     } else {
-        auto file = std::make_unique<TFileStream>(path, TFileStream::Mode::OpenRead);
+        const auto mode =
+            options.sourceAlone ? TFileStream::Mode::OpenReadAlone : TFileStream::Mode::OpenRead;
+        auto file = std::make_unique<TFileStream>(path, mode);
         permissions = file->Permissions();
         source = std::move(file);
     }

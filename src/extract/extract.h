@@ -31,6 +31,8 @@ struct ExtractOptions {
     bool senderNames = false;
     // Told after every read of the source, when set.
     ProgressFn progress;
+    // The source file shared with nobody while the run holds it, rather than with other readers.
+    bool sourceAlone = false;
     // The names given so far, shared by the copies of these options: one run's.
     std::shared_ptr<OutputNames> names = std::make_shared<OutputNames>();
 };

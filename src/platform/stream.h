@@ -44,13 +44,16 @@ struct TFilePermissions {
 };
 
 // A file opened for reading or writing. Only a regular file is locked (an advisory flock on
-// POSIX, the share mode on Windows): shared while read, exclusive while written. Devices, FIFOs,
-// terminals and the standard streams are never locked.
+// POSIX, the share mode on Windows): shared while read (exclusive where asked), exclusive while
+// written. Devices, FIFOs, terminals and the standard streams are never locked.
 class TFileStream final : public TStream {
   public:
     enum class Mode {
         // Reads the file at the path; others may read it at the same time, no writer may.
         OpenRead,
+        // Reads the file at the path, shared with nobody: while it is open no other open of it
+        // succeeds, and the open fails while the file is open elsewhere.
+        OpenReadAlone,
         // Writes into the file that is at the path, as it is: never created, never emptied. A link
         // at the path is followed.
         OpenWrite,
@@ -59,9 +62,9 @@ class TFileStream final : public TStream {
         CreateNew,
     };
 
-    // Raises EFOpenError (OpenRead) or EFCreateError (the other modes) with the system's reason.
-    // A file created takes `permissions`. Failures name `shownName` where one is given (the path
-    // that a new file is to replace), else `path`.
+    // Raises EFOpenError (the reading modes) or EFCreateError (the others) with the system's
+    // reason. A file created takes `permissions`. Failures name `shownName` where one is given
+    // (the path that a new file is to replace), else `path`.
     TFileStream(const std::string& path, Mode mode, TFilePermissions permissions = {},
                 std::string shownName = {});
     ~TFileStream() override;

@@ -58,6 +58,11 @@ void Settle(HWND window);
 
 // Opening `path` for reading, shared with nobody, succeeds now.
 bool CanOpenAlone(const std::wstring& path);
+// Opening `path` for reading, shared with other readers, succeeds now.
+bool CanOpenToRead(const std::wstring& path);
+// Opening `path` for reading, shared with every other open, fails now with a sharing violation:
+// another has it open and shares it with nobody.
+bool HeldAlone(const std::wstring& path);
 std::vector<unsigned char> ReadAll(const std::wstring& path);
 // The names of the files in `directory`.
 std::vector<std::wstring> FilesIn(const std::wstring& directory);

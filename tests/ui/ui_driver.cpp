@@ -6,7 +6,8 @@
 // SAMPLE_B64 decodes to the document SAMPLE_PDF. WORK_DIR is an empty directory. For a screenshot
 // the driver leaves NAME.request in SHOT_DIR and waits until the runner around it has saved
 // NAME.png and removed the request. RESULT_FILE receives the closing "N passed, N failed" line.
-// CLI_EXE is b64pdf-cli.exe of the same build; both programs carry VERSION in their resources.
+// CLI_EXE is b64pdf-cli.exe of the same build; both programs carry VERSION in their resources, and
+// b64pdf-cli.exe shares its source with other readers while it runs.
 #include <windows.h>
 // DROPFILES; after windows.h
 #include <shlobj.h>
@@ -61,19 +62,25 @@ std::wstring RectText(const RECT& r) {
            std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top);
 }
 
-// B64Pdf.exe, started in `directory` with `files` as its arguments, as the shell starts it for
-// files dropped on its icon; ended by force if it still runs when this goes.
+// A program of the build (B64Pdf.exe as the shell starts it for files dropped on its icon),
+// started in `directory` with `args`, each quoted, and where given `output` as its standard
+// output; ended by force if it still runs when this goes.
 class Program {
   public:
     Program(const std::wstring& exe, const std::wstring& directory,
-            const std::vector<std::wstring>& files = {}) {
+            const std::vector<std::wstring>& args = {}, HANDLE output = nullptr) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
+        if (output) {
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdOutput = output;
+        }
         std::wstring commandLine = L"\"" + exe + L"\"";
-        for (const auto& file : files) commandLine += L" \"" + file + L"\"";
-        Require(::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                 nullptr, directory.c_str(), &si, &pi_),
-                "B64Pdf.exe starts");
+        for (const auto& arg : args) commandLine += L" \"" + arg + L"\"";
+        const std::wstring name = exe.substr(exe.find_last_of(L'\\') + 1);
+        Require(::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr,
+                                 output ? TRUE : FALSE, 0, nullptr, directory.c_str(), &si, &pi_),
+                WideToUtf8(name) + " starts");
     }
     ~Program() {
         if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT)
@@ -126,6 +133,38 @@ class Drop {
   private:
     HANDLE process_;
     void* memory_ = nullptr;
+};
+
+// A pipe whose write end a child process inherits; both ends closed when this goes.
+class Pipe {
+  public:
+    Pipe() {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        Require(::CreatePipe(&read_, &write_, &inherited, 0) &&
+                    ::SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0),
+                "a pipe is made");
+    }
+    ~Pipe() {
+        CloseWriteEnd();
+        ::CloseHandle(read_);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    HANDLE WriteEnd() const { return write_; }
+    // Once the child holds its own copy: the pipe ends when the child's goes.
+    void CloseWriteEnd() {
+        if (write_) ::CloseHandle(write_);
+        write_ = nullptr;
+    }
+    // Reads up to `count` bytes, waiting for the first; 0 at the end.
+    DWORD Read(void* buffer, DWORD count) const {
+        DWORD got = 0;
+        return ::ReadFile(read_, buffer, count, &got, nullptr) ? got : 0;
+    }
+
+  private:
+    HANDLE read_ = nullptr, write_ = nullptr;
 };
 
 // One string of a program's version resource (U.S. English, Unicode), empty when missing.
@@ -186,6 +225,7 @@ class Driver {
         }
         StartWithFiles();
         BusyAtStart();
+        CliSharesItsSource();
     }
 
   private:
@@ -294,6 +334,8 @@ class Driver {
         }
         Require(!output.empty(), "the new file is a .pdf");
         Check(!CanOpenAlone(source_), "while the box is open the source cannot be opened");
+        Check(HeldAlone(source_),
+              "while the box is open another reader of the source meets a sharing violation");
         Check(!CanOpenAlone(output), "while the box is open the output cannot be opened");
         Screenshot(L"ok-box");
 
@@ -522,6 +564,26 @@ class Driver {
         CloseBox(first);
         ExpectBusyOk(normal, "a file given at start", before);
         Close(program);
+    }
+
+    // b64pdf-cli.exe writing the large document into a pipe that is not read yet waits there,
+    // its source open: others may read the source meanwhile, yet nobody may have it alone.
+    void CliSharesItsSource() {
+        Pipe pipe;
+        Program cli(cli_, root_, {L"-q", L"-o", L"-", largeOk_}, pipe.WriteEnd());
+        pipe.CloseWriteEnd();
+        unsigned char buffer[65536];
+        std::uint64_t written = pipe.Read(buffer, 1);
+        Require(written == 1, "b64pdf-cli begins to write the large document");
+        Check(!CanOpenAlone(largeOk_), "while b64pdf-cli writes, its source is held");
+        Check(CanOpenToRead(largeOk_), "while b64pdf-cli writes, another reader opens its source");
+        for (DWORD got; (got = pipe.Read(buffer, sizeof buffer)) > 0;) written += got;
+        Check(written == largeSize_, "b64pdf-cli writes the large document whole",
+              std::to_wstring(written));
+        Require(::WaitForSingleObject(cli.Handle(), 60000) == WAIT_OBJECT_0, "b64pdf-cli ends");
+        DWORD code = 99;
+        ::GetExitCodeProcess(cli.Handle(), &code);
+        Check(code == 0, "its exit status is 0", std::to_wstring(code));
     }
 
     // Opens the dialog, which starts at `last`, and dismisses it.

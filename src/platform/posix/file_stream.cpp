@@ -100,8 +100,9 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions pe
     : path_(path),
       shownName_(shownName.empty() ? path : std::move(shownName)),
       handle_(std::make_unique<Handle>()) {
+    const bool reading = mode == Mode::OpenRead || mode == Mode::OpenReadAlone;
     int flags = O_CLOEXEC;
-    if (mode == Mode::OpenRead) flags |= O_RDONLY;
+    if (reading) flags |= O_RDONLY;
     if (mode == Mode::OpenWrite) flags |= O_WRONLY;
     // O_NOFOLLOW: a link at the name is taken as something there, never followed.
     if (mode == Mode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -115,8 +116,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions pe
         error = errno;
     if (error == 0) return;
     if (created_) RemoveWhileHeld();
-    if (mode == Mode::OpenRead)
-        throw EFOpenError(FileErrorMessage("Cannot open file", shownName_, error));
+    if (reading) throw EFOpenError(FileErrorMessage("Cannot open file", shownName_, error));
     const std::string message = FileErrorMessage("Cannot create file", shownName_, error);
     if (mode == Mode::CreateNew && error == EEXIST) throw EFileExists(message);
     throw EFCreateError(message);

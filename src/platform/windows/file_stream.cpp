@@ -99,10 +99,11 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions,
       shownName_(shownName.empty() ? path : std::move(shownName)),
       handle_(std::make_unique<Handle>()) {
     const std::wstring wide = Utf8ToWide(path);
-    // The share mode is the lock: readers share with readers, a writer with nobody. A device
-    // ignores it.
+    // The share mode is the lock: readers share with readers, a reader alone and a writer with
+    // nobody. A device ignores it.
     DWORD access = GENERIC_READ, share = FILE_SHARE_READ, disposition = OPEN_EXISTING;
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (mode == Mode::OpenReadAlone) share = 0;
     if (mode == Mode::OpenWrite) access = GENERIC_WRITE, share = 0;
     if (mode == Mode::CreateNew) {
         // DELETE access, to remove or move the file through its handle. A reparse point at the
@@ -113,7 +114,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions,
     handle_->h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
     if (handle_->h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        if (mode == Mode::OpenRead)
+        if (mode == Mode::OpenRead || mode == Mode::OpenReadAlone)
             throw EFOpenError(
                 FileErrorMessage("Cannot open file", shownName_, static_cast<int>(error)));
         if (mode == Mode::CreateNew && FoundSomething(wide, error))
