@@ -51,8 +51,9 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, RecentText*
       target_(target),
       scope_(scope),
       depth_(0),
+      layers_(mode.stretches && kMaxLayers > 0),
       recent_(recent),
-      groupings_(kMaxLayers > 0),
+      groupings_(layers_),
       finder_(*this, scope == Scope::All),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
       batch_(kBatch) {
@@ -66,9 +67,10 @@ Reading::Reading(DocumentWriter& writer, Scope scope, RecentText* recent, int de
       target_(writer.Target()),
       scope_(scope),
       depth_(depth),
+      layers_(depth < kMaxLayers),
       origin_(origin),
       recent_(recent),
-      groupings_(depth < kMaxLayers),
+      groupings_(layers_),
       finder_(*this, scope == Scope::All),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
       batch_(kBatch) {}
@@ -183,7 +185,7 @@ bool Reading::EndStretch(bool open) {
     Flush();
     if (!decoding) {
         if (!MayShowHeader(first_, firstCount_) &&
-            !(depth_ < kMaxLayers && MayHoldLayer(firstCount_)))
+            !(layers_ && MayHoldLayer(firstCount_)))
             return true;
         StartDecoding();
     }
@@ -323,7 +325,7 @@ std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::in
     if (stretch_ == Stretch::Decoding) return 0;
     if (!reader_.Settled()) return 0;
     const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
-    StretchWatch watch(first_, open, depth_ < kMaxLayers, raw - static_cast<std::int64_t>(open));
+    StretchWatch watch(first_, open, layers_, raw - static_cast<std::int64_t>(open));
     TextReader(reader_.Saved()).Read(chunk, n, raw, watch);
     const auto to = watch.ClearTo();
     return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;

@@ -93,6 +93,10 @@ class Reading final : TextSink, DocumentEvents {
     DocumentTarget& target_;
     Scope scope_;
     const int depth_;
+    // Whether a stretch's bytes may be a layer's text: in stretches only, above the deepest
+    // layer. Read as one text, the source's encodings stand side by side in other groupings,
+    // and the text of one would hide a document of another.
+    const bool layers_;
     // A layer's reading: where its documents are listed.
     std::optional<std::int64_t> origin_;
     std::string layerName_;  // the name of the layer's document being found
