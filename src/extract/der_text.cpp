@@ -60,6 +60,7 @@ void DerText::Byte(std::uint8_t b, const TextPut& put) {
             if (tag_ == 0) {  // end-of-contents
                 if (b != 0 || depth_ == 0 || frames_[depth_ - 1].end != 0) return GiveUp(b, put);
                 Close(put);
+                state_ = State::Tag;
                 return AfterElement(put);
             }
             // A structure that holds text is long: its own length takes more than one byte.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace b64pdf::test {
@@ -205,6 +206,22 @@ Bytes CopyOut(TStream& source, bool pipe) {
     TMemoryStream out;
     if (!CopyDocument(source, out)) return ToBytes("<none>");
     return Bytes(out.Memory(), out.Memory() + out.DataSize());
+}
+
+std::vector<Bytes> AllOut(TStream& source) {
+    struct Each final : DocumentTarget {
+        std::vector<std::unique_ptr<TMemoryStream>> streams;
+        TStream& Open(std::size_t index) override {
+            if (index >= streams.size()) streams.resize(index + 1);
+            streams[index] = std::make_unique<TMemoryStream>();
+            return *streams[index];
+        }
+    } each;
+    // A document cut off last leaves a stream that counts for none.
+    each.streams.resize(ExtractDocuments(source, each, Scope::All));
+    std::vector<Bytes> all;
+    for (const auto& s : each.streams) all.emplace_back(s->Memory(), s->Memory() + s->DataSize());
+    return all;
 }
 
 std::vector<DocumentInfo> Listed(TStream& source) {

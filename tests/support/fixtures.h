@@ -67,6 +67,8 @@ class PipeStream final : public TStream {
 // The first document of `source` by CopyDocument, into a memory stream or a pipe; "<none>" when
 // there is none.
 Bytes CopyOut(TStream& source, bool pipe);
+// Every document of `source` by ExtractDocuments, in order, each as written.
+std::vector<Bytes> AllOut(TStream& source);
 
 // Every document that a listing of `source` tells, in order.
 std::vector<DocumentInfo> Listed(TStream& source);
