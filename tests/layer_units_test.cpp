@@ -176,6 +176,8 @@ TEST(DerText, GivesTheContentOfItsOctetStringsJoinedAndNothingElse) {
         {"definite 1000-byte pieces", Structure(Pieces(mail, 1000, true), true), mail},
         {"indefinite 1000-byte pieces", Structure(Pieces(mail, 1000, false), false), mail},
         {"pieces of one byte", Structure(Pieces(word, 1, false), false), word},
+        {"indefinite pieces in a definite structure", Structure(Pieces(mail, 1000, false), true),
+         mail},
     };
     for (const Case& c : cases) {
         for (const std::size_t split : kSplits) {

@@ -91,8 +91,9 @@ void DerText::Byte(std::uint8_t b, const TextPut& put) {
 
 // The element's header is read: its content follows.
 void DerText::Header(bool indefinite, std::uint64_t length, const TextPut& put) {
-    if (depth_ > 0 && frames_[depth_ - 1].end != 0 &&
-        (indefinite || at_ + length > frames_[depth_ - 1].end))
+    // An indefinite element may stand inside a definite one (BER); a definite one must fit.
+    if (depth_ > 0 && frames_[depth_ - 1].end != 0 && !indefinite &&
+        at_ + length > frames_[depth_ - 1].end)
         return GiveUp(put);
     if ((tag_ & kConstructed) != 0) {
         if (depth_ == kMaxDepth) return GiveUp(put);
