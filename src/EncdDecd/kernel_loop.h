@@ -118,14 +118,32 @@ B64PDF_LOOP std::size_t FindSpecial(const std::uint8_t* in, std::size_t n) {
 
 // The finder of a run of text bytes (see TextRunFinder), a vector at a time: a run of `need`
 // bytes (no fewer than a vector's) takes in the first byte or the last of every vector it
-// touches, so the bytes that begin and end each vector tell it.
+// touches, so the bytes that begin and end each vector tell it. Four vectors each of whose
+// halves holds a byte of no text, after a run shorter than half a vector, hold no such run: no
+// run then reaches a vector's length, the one that ends them shorter than half a vector; random
+// bytes go that way, four vectors a step with one test.
 template <class Isa>
 B64PDF_LOOP std::size_t FindTextRun(const std::uint8_t* in, std::size_t n, std::size_t& run,
                                     std::size_t need) {
     constexpr std::size_t kWidth = Isa::kWidth;
     using Mask = typename Isa::Mask;
+    constexpr Mask kLow = static_cast<Mask>(~Mask{0}) >> (kWidth / 2);
+    constexpr Mask kHigh = static_cast<Mask>(~kLow);
     const typename Isa::Tables t = Isa::LoadTables();
-    for (std::size_t at = 0; at < n; at += kWidth) {
+    const auto broken = [](Mask text) { return (~text & kLow) != 0 && (~text & kHigh) != 0; };
+    std::size_t at = 0;
+    while (at < n) {
+        if (n - at >= 4 * kWidth && run < kWidth / 2) {
+            const Mask m[4] = {Isa::Text(t, Isa::Load(in + at)),
+                               Isa::Text(t, Isa::Load(in + at + kWidth)),
+                               Isa::Text(t, Isa::Load(in + at + 2 * kWidth)),
+                               Isa::Text(t, Isa::Load(in + at + 3 * kWidth))};
+            if (broken(m[0]) && broken(m[1]) && broken(m[2]) && broken(m[3])) {
+                run = static_cast<std::size_t>(std::countl_one(m[3]));
+                at += 4 * kWidth;
+                continue;
+            }
+        }
         const std::size_t width = std::min(kWidth, n - at);
         Mask text = Isa::Text(t, width == kWidth ? Isa::Load(in + at) : Isa::LoadTail(in + at, width));
         if (width < kWidth) text &= static_cast<Mask>((Mask{1} << width) - 1);
@@ -138,6 +156,7 @@ B64PDF_LOOP std::size_t FindTextRun(const std::uint8_t* in, std::size_t n, std::
         run = lead == width ? run + width
                             : static_cast<std::size_t>(
                                   std::countl_one(static_cast<Mask>(text << (kWidth - width))));
+        at += width;
     }
     return n;
 }
