@@ -90,9 +90,9 @@ void DerText::Byte(std::uint8_t b, const TextPut& put) {
 
 // The element's header is read: its content follows.
 void DerText::Header(bool indefinite, std::uint64_t length, const TextPut& put) {
-    if (depth_ > 0 && frames_[depth_ - 1].end != 0 &&
-        (indefinite || at_ + length > frames_[depth_ - 1].end))
-        return GiveUp(put);
+    // Compared without adding: a length of eight bytes would wrap around.
+    const std::uint64_t end = depth_ > 0 ? frames_[depth_ - 1].end : 0;
+    if (end != 0 && (indefinite || at_ > end || length > end - at_)) return GiveUp(put);
     if ((tag_ & kConstructed) != 0) {
         if (depth_ == kMaxDepth) return GiveUp(put);
         const bool octets = tag_ == (kOctetString | kConstructed);
