@@ -47,6 +47,54 @@ DECODER_TEXTS += [text, wrap(text, 76, b"\r\n"), wrap(text, 64, b"\n"), wrap(tex
 write("decoder", [bytes([c]) + t for c, t in zip(range(0, 256, 7), DECODER_TEXTS)] +
       [bytes([c]) + text for c in (1, 2, 3)])
 
+def mail(payload, name=b"a.pdf"):
+    """A MIME mail with `payload` as its Base64 attachment."""
+    return (b"From: a@b.c\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+            b"Content-Type: text/plain\r\n\r\nhi\r\n--b\r\nContent-Type: application/pdf; name=" +
+            name + b"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + wrap(b64(payload), 76, b"\r\n") +
+            b"--b--\r\n")
+
+
+def der(tag, content):
+    """A DER element, its length in the long form where it needs it."""
+    n = len(content)
+    if n < 0x80:
+        return bytes([tag, n]) + content
+    size = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(size)]) + size + content
+
+
+def signed(content, piece):
+    """A CMS-like structure that carries `content` in pieces of a constructed OCTET STRING."""
+    pieces = b"".join(der(0x04, content[i:i + piece]) for i in range(0, len(content), piece))
+    return (b"\x30\x80" + der(0x06, b"\x2a\x86\x48") + b"\xa0\x80" +
+            b"\x30\x80" + der(0x02, b"\x01") + b"\x24\x80" + pieces + b"\0" * 8)
+
+
+def layers(payload, count):
+    """`payload` as Base64 text inside `count` - 1 more layers of Base64 text."""
+    for _ in range(count):
+        payload = wrap(b64(payload), 76, b"\n")
+    return payload
+
+
+small = document(30, 8)
+nested = [
+    # A mail inside Base64 text, as mail APIs and attached mails give it.
+    wrap(b64(mail(small)), 76, b"\r\n"),
+    b'{"id": "1", "raw": "' + base64.urlsafe_b64encode(mail(small, b"\xff-_")) + b'"}',
+    # A layer's documents come before those of the text that holds it.
+    b64(b"k: " + b64(document(60, 9)) + b"\n" + document(20, 10)),
+    # Signed content in pieces with structure bytes between them, and in one piece.
+    wrap(b64(signed(mail(document(60, 15)), 40)), 64, b"\n"),
+    b64(signed(wrap(b64(document(60, 13)), 76, b"\n"), 1000)),
+    # Deeper than the reading goes, just within it, and a few layers.
+    layers(document(60, 11), 10),
+    layers(document(60, 12), 9),
+    layers(document(60, 14), 3),
+]
+
+
 doc = document(300, 1)
 revisions = b"%PDF-1.7\nrev 1\n%%EOF\nrev 2\n%%EOF"
 write("extract", [
@@ -72,7 +120,8 @@ write("extract", [
     b'{"d": "' + b64(document(30, 7)).replace(b"JVBE", b"JVB\\u0045", 1) + b'"}',
     # URL-safe text whose first trailer and header the standard alphabet reads in one piece.
     base64.urlsafe_b64encode(b"%PDF-1.4\n%%EOF\n\xfb\xff\xfe update \n%%EOF"),
-])
+] + nested)
+
 
 MORNING = struct.pack(">HHHH", 9, 5, 3, 7)
 WINDOWS = [

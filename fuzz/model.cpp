@@ -1,7 +1,9 @@
 #include "model.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "extract/sizes.h"
 #include "platform/stream.h"
 #include "support/literal_decoder.h"
 #include "support/locate.h"
@@ -83,28 +85,171 @@ std::vector<Bytes> DocumentsIn(const Bytes& decoded, bool all, std::size_t* end 
     return found;
 }
 
-// The documents of one text, in the grouping whose first header begins first: a grouping that
-// drops s characters and shows its first header at decoded offset h has it at bit 6 s + 8 h.
+// Whether a byte may stand in the run of text that makes decoded bytes a layer: a character of
+// either alphabet, "=", a separator, or a byte of an escape.
+bool MayStandInRun(std::uint8_t b) {
+    return IsBase64Char(b) || b == '-' || b == '_' || b == '\r' || b == '\n' || b == ' ' ||
+           b == '\t' || b == 0 || b == '\\' || b == '&' || b == '#' || b == ';';
+}
+
+// The text that decoded bytes carry, each text byte with the decoded offset just past it.
+struct LaneText {
+    Bytes text;
+    std::vector<std::uint64_t> ends;
+};
+
+// The text of a DER structure, read over all its bytes at once: the contents of its OCTET
+// STRINGs, the pieces of a constructed one joined, a 0x01 around each string that stands alone;
+// where the structure breaks, a 0x01 and the rest as it is; where the bytes end, what came so far.
+class StructureText {
+  public:
+    explicit StructureText(const Bytes& bytes) : bytes_(bytes) {}
+
+    LaneText Read() {
+        try {
+            // A SEQUENCE whose length takes more than one byte, or indefinite.
+            if (bytes_.empty() || bytes_[0] != 0x30) return Plain(0);
+            at_ = 1;
+            const std::uint8_t first = Next();
+            if (first < 0x80 || first > 0x84) return Plain(0);
+            std::optional<std::uint64_t> end;
+            if (first != 0x80) end = at_ + Length(first);
+            Elements(end, false, 1);
+            Rest(at_);
+        } catch (const Broken& broken) {
+            Put(kBreak, 0);
+            Rest(broken.from);
+        } catch (const Ended&) {
+        }
+        return out_;
+    }
+
+  private:
+    static constexpr std::uint8_t kBreak = 0x01;
+    static constexpr int kMostFrames = 24;
+    struct Ended {};
+    struct Broken {
+        std::size_t from;  // where the bytes that pass unchanged begin
+    };
+
+    std::uint8_t Next() {
+        if (at_ == bytes_.size()) throw Ended{};
+        return bytes_[at_++];
+    }
+    void Put(std::uint8_t b, std::uint64_t end) {
+        out_.text.push_back(b);
+        out_.ends.push_back(end);
+    }
+    void Rest(std::size_t from) {
+        for (std::size_t i = from; i < bytes_.size(); ++i) Put(bytes_[i], i + 1);
+    }
+    LaneText Plain(std::size_t from) {
+        Rest(from);
+        return out_;
+    }
+    // The long form's length bytes that `first` announces.
+    std::uint64_t Length(std::uint8_t first) {
+        std::uint64_t length = 0;
+        for (int k = 0; k < (first & 0x7F); ++k) length = length << 8 | Next();
+        return length;
+    }
+
+    // The elements inside a constructed one that ends at `end` (none: at its end-of-contents),
+    // `depth` frames open; `pieces`: it is a constructed OCTET STRING.
+    void Elements(std::optional<std::uint64_t> end, bool pieces, int depth) {
+        while (!end || at_ < *end) {
+            const std::uint8_t tag = Next();
+            if ((tag & 0x1F) == 0x1F)
+                while ((Next() & 0x80) != 0) {
+                }
+            const std::uint8_t first = Next();
+            if (tag == 0) {
+                if (first != 0 || end) throw Broken{at_ - 1};
+                return;
+            }
+            const bool constructed = (tag & 0x20) != 0;
+            std::optional<std::uint64_t> length;
+            if (first == 0x80 && !constructed) throw Broken{at_ - 1};
+            if (first > 0x88) throw Broken{at_ - 1};
+            if (first < 0x80) length = first;
+            if (first > 0x80) length = Length(first);
+            // No definite element reaches past the end of a definite one that holds it.
+            if (end && length && (at_ > *end || *length > *end - at_)) throw Broken{at_};
+            if (constructed) {
+                if (depth == kMostFrames) throw Broken{at_};
+                const bool joined = tag == 0x24;
+                const bool apart = joined && !pieces;
+                if (apart) Put(kBreak, 0);
+                Elements(length ? std::optional<std::uint64_t>(at_ + *length) : std::nullopt,
+                         joined, depth + 1);
+                if (apart) Put(kBreak, 0);
+                continue;
+            }
+            const bool text = tag == 0x04;
+            const bool apart = text && !pieces;
+            if (apart) Put(kBreak, 0);
+            for (std::uint64_t k = 0; k < *length; ++k) {
+                const std::uint8_t b = Next();
+                if (text) Put(b, at_);
+            }
+            if (apart) Put(kBreak, 0);
+        }
+    }
+
+    const Bytes& bytes_;
+    std::size_t at_ = 0;
+    LaneText out_;
+};
+
+std::vector<Bytes> DocumentsOfLayer(const Bytes& text, int depth);
+
+// The documents of one text, `depth` layers below the source, in the grouping whose mark comes
+// first: a grouping that drops s characters has its mark at bit 6 s + 8 m, where m is the
+// decoded offset just past the first run of text among its bytes before its first header, or
+// else that header's offset. A grouping marked by a run holds a layer: the text from kLayerBack
+// before the run's end to its header, whose documents come before its own.
 // `open`: the text may go on in the other alphabet, and its last document, unless a header
 // follows it, is not whole.
-std::vector<Bytes> DocumentsOfText(const Bytes& text, bool all, bool open = false) {
+std::vector<Bytes> DocumentsOfText(const Bytes& text, int depth, bool open = false) {
+    constexpr std::size_t kRun = 64;
     Bytes best;
+    std::optional<Bytes> bestLayer;
     std::size_t bestBit = SIZE_MAX;
     for (unsigned skip = 0; skip < 4; ++skip) {
         Bytes decoded = PlainDecode(DropBase64Chars(text.data(), text.size(), skip));
         const DocumentLocation loc = LocateDocument(decoded.data(), decoded.size());
-        if (loc.HeaderIndex == 0) continue;
-        const std::size_t bit = 6 * skip + 8 * static_cast<std::size_t>(loc.HeaderIndex - 1);
-        if (bit < bestBit) best = std::move(decoded), bestBit = bit;
+        std::optional<std::size_t> bit;
+        if (loc.HeaderIndex != 0)
+            bit = 6 * skip + 8 * static_cast<std::size_t>(loc.HeaderIndex - 1);
+        std::optional<Bytes> layer;
+        if (depth < kMaxLayers) {
+            const std::size_t header =
+                loc.HeaderIndex != 0 ? static_cast<std::size_t>(loc.HeaderIndex - 1) : decoded.size();
+            const LaneText lane =
+                StructureText(Bytes(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(header)))
+                    .Read();
+            std::size_t run = 0;
+            for (std::size_t i = 0; i < lane.text.size(); ++i) {
+                run = MayStandInRun(lane.text[i]) ? run + 1 : 0;
+                if (run < kRun) continue;
+                bit = 6 * skip + 8 * static_cast<std::size_t>(lane.ends[i]);
+                const std::size_t from = i + 1 > kLayerBack ? i + 1 - kLayerBack : 0;
+                layer.emplace(lane.text.begin() + static_cast<std::ptrdiff_t>(from), lane.text.end());
+                break;
+            }
+        }
+        if (bit && *bit < bestBit) best = std::move(decoded), bestLayer = std::move(layer), bestBit = *bit;
     }
+    std::vector<Bytes> found;
+    if (bestLayer) found = DocumentsOfLayer(*bestLayer, depth + 1);
     std::size_t end = 0;
-    std::vector<Bytes> found = DocumentsIn(best, true, &end);
+    std::vector<Bytes> own = DocumentsIn(best, true, &end);
     const Bytes mark{'%', 'P', 'D', 'F', '-'};
-    if (open && !found.empty() &&
+    if (open && !own.empty() &&
         std::search(best.begin() + static_cast<std::ptrdiff_t>(end), best.end(), mark.begin(),
                     mark.end()) == best.end())
-        found.pop_back();
-    if (!all && found.size() > 1) found.resize(1);
+        own.pop_back();
+    found.insert(found.end(), own.begin(), own.end());
     return found;
 }
 
@@ -256,9 +401,60 @@ Bytes UrlSafe(Bytes text) {
     return text;
 }
 
-}  // namespace
+// A layer's text in the standard alphabet. URL-safe text is told by a "-" or "_" right after a
+// letter or digit; from there on, until a byte that no Base64 text holds, each "-" and "_" is the
+// "+" and "/" it stands for, and a "+" or "/" is no character at all. A "+" or "/" first makes the
+// run of text standard: there "-" and "_" stay what they are, as they do after a separator.
+Bytes LayerStandard(Bytes text) {
+    enum { Undecided, Standard, Safe } run = Undecided;
+    bool afterCharacter = false;
+    for (auto& b : text) {
+        const bool dash = b == '-' || b == '_';
+        const bool plusSlash = b == '+' || b == '/';
+        if (dash && (run == Safe || (run == Undecided && afterCharacter))) {
+            b = b == '-' ? '+' : '/';
+            run = Safe;
+            afterCharacter = true;
+        } else if (plusSlash && run == Safe) {
+            b = 0x01;
+            run = Undecided;
+            afterCharacter = false;
+        } else if (plusSlash) {
+            run = Standard;
+            afterCharacter = true;
+        } else if (IsBase64Char(b) && b != '=') {
+            afterCharacter = true;
+        } else {
+            afterCharacter = false;
+            if (!dash && b != '=' && !IsSeparator(b)) run = Undecided;
+        }
+    }
+    return text;
+}
 
-std::vector<Bytes> ExpectedDocuments(const Bytes& source, bool all) {
+// The documents of the stretches of `text`, `depth` layers below the source, in order.
+std::vector<Bytes> DocumentsOfStretches(const Bytes& text, int depth) {
+    std::vector<Bytes> found;
+    for (const Stretch& stretch : Stretches(text)) {
+        // A stretch that ends at a joint and holds neither "+" nor "/" may go on as Base64
+        // of the other alphabet.
+        const bool bothAlphabets =
+            std::find_if(stretch.chars.begin(), stretch.chars.end(), [](std::uint8_t b) {
+                return b == '+' || b == '/';
+            }) != stretch.chars.end();
+        auto docs = DocumentsOfText(stretch.chars, depth, stretch.joint && !bothAlphabets);
+        found.insert(found.end(), docs.begin(), docs.end());
+    }
+    return found;
+}
+
+// A layer is read in its stretches only, with URL-safe text read where it stands.
+std::vector<Bytes> DocumentsOfLayer(const Bytes& text, int depth) {
+    return DocumentsOfStretches(LayerStandard(text), depth);
+}
+
+// Every document of the source, in order.
+std::vector<Bytes> AllDocuments(const Bytes& source) {
     const Bytes text = AsText(source);
     // A text without "-" and "_" is not read in the URL-safe alphabet.
     std::vector<Bytes> texts{text};
@@ -266,25 +462,22 @@ std::vector<Bytes> ExpectedDocuments(const Bytes& source, bool all) {
         std::find(text.begin(), text.end(), '_') != text.end())
         texts.push_back(UrlSafe(text));
     for (const Bytes& t : texts) {
-        std::vector<Bytes> found;
-        for (const Stretch& stretch : Stretches(t)) {
-            // A stretch that ends at a joint and holds neither "+" nor "/" may go on as Base64
-            // of the other alphabet.
-            const bool bothAlphabets =
-                std::find_if(stretch.chars.begin(), stretch.chars.end(), [](std::uint8_t b) {
-                    return b == '+' || b == '/';
-                }) != stretch.chars.end();
-            auto docs = DocumentsOfText(stretch.chars, all, stretch.joint && !bothAlphabets);
-            found.insert(found.end(), docs.begin(), docs.end());
-            if (!all && !found.empty()) return {found[0]};
-        }
+        auto found = DocumentsOfStretches(t, 0);
         if (!found.empty()) return found;
     }
     for (const Bytes& t : texts) {
-        auto found = DocumentsOfText(t, all);
+        auto found = DocumentsOfText(t, 0);
         if (!found.empty()) return found;
     }
     return {};
+}
+
+}  // namespace
+
+std::vector<Bytes> ExpectedDocuments(const Bytes& source, bool all) {
+    std::vector<Bytes> found = AllDocuments(source);
+    if (!all && found.size() > 1) found.resize(1);
+    return found;
 }
 
 }  // namespace b64pdf::fuzz

@@ -91,10 +91,10 @@ void DerText::Byte(std::uint8_t b, const TextPut& put) {
 
 // The element's header is read: its content follows.
 void DerText::Header(bool indefinite, std::uint64_t length, const TextPut& put) {
-    // An indefinite element may stand inside a definite one (BER); a definite one must fit.
-    if (depth_ > 0 && frames_[depth_ - 1].end != 0 && !indefinite &&
-        at_ + length > frames_[depth_ - 1].end)
-        return GiveUp(put);
+    // A definite element must fit in a definite one that holds it (compared without adding: a
+    // length of eight bytes would wrap around); an indefinite one may stand in it (BER).
+    const std::uint64_t end = depth_ > 0 ? frames_[depth_ - 1].end : 0;
+    if (end != 0 && !indefinite && (at_ > end || length > end - at_)) return GiveUp(put);
     if ((tag_ & kConstructed) != 0) {
         if (depth_ == kMaxDepth) return GiveUp(put);
         const bool octets = tag_ == (kOctetString | kConstructed);

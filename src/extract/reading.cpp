@@ -180,15 +180,17 @@ bool Reading::Joint(std::int64_t) {
 
 bool Reading::EndStretch(bool open) {
     if (stretch_ == Stretch::Outside) return true;
-    const bool decoding = stretch_ == Stretch::Decoding;
-    stretch_ = Stretch::Outside;
     Flush();
-    if (!decoding) {
+    if (stretch_ == Stretch::Gathering) {
         if (!MayShowHeader(first_, firstCount_) &&
-            !(layers_ && MayHoldLayer(firstCount_)))
+            !(layers_ && MayHoldLayer(firstCount_))) {
+            stretch_ = Stretch::Outside;
             return true;
+        }
         StartDecoding();
     }
+    // The next text begins a stretch of its own, also after a short one decoded only here.
+    stretch_ = Stretch::Outside;
     groupings_.Finish(deliver_);
     CloseLayer();
     if (places_)
