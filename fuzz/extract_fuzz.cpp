@@ -39,10 +39,12 @@ b64pdf::fuzz::Bytes CopyOut(b64pdf::TStream& source, bool pipe) {
         try {
             return b64pdf::CopyDocument(source, out) ? out.content : none;
         } catch (const b64pdf::ENoDocument&) {
-            // A document that breaks off after more than the pipe's head hold fails the run; the
-            // model's document, if any, came later.
-            b64pdf::fuzz::Check(out.content.size() > b64pdf::kHeadHold,
-                                "a cut-off document failed the run within the head hold");
+            // A document that breaks off once the pipe's head hold is full fails the run, having
+            // written part of it; the model's document, if any, came later. (The hold counts
+            // the bytes received, those held after a trailer that is not the last included, so
+            // what reached the pipe may be less than the hold.)
+            b64pdf::fuzz::Check(!out.content.empty(),
+                                "a cut-off document failed the run without writing any of it");
             return {};
         }
     }

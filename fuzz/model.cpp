@@ -209,8 +209,10 @@ std::vector<Bytes> DocumentsOfLayer(const Bytes& text, int depth);
 // else that header's offset. A grouping marked by a run holds a layer: the text from kLayerBack
 // before the run's end to its header, whose documents come before its own.
 // `open`: the text may go on in the other alphabet, and its last document, unless a header
-// follows it, is not whole.
-std::vector<Bytes> DocumentsOfText(const Bytes& text, int depth, bool open = false) {
+// follows it, is not whole. `layers`: false for the source read as one text, where no grouping
+// holds a layer.
+std::vector<Bytes> DocumentsOfText(const Bytes& text, int depth, bool open = false,
+                                   bool layers = true) {
     constexpr std::size_t kRun = 64;
     Bytes best;
     std::optional<Bytes> bestLayer;
@@ -222,11 +224,13 @@ std::vector<Bytes> DocumentsOfText(const Bytes& text, int depth, bool open = fal
         if (loc.HeaderIndex != 0)
             bit = 6 * skip + 8 * static_cast<std::size_t>(loc.HeaderIndex - 1);
         std::optional<Bytes> layer;
-        if (depth < kMaxLayers) {
-            const std::size_t header =
-                loc.HeaderIndex != 0 ? static_cast<std::size_t>(loc.HeaderIndex - 1) : decoded.size();
+        if (layers && depth < kMaxLayers) {
+            const std::size_t header = loc.HeaderIndex != 0
+                                           ? static_cast<std::size_t>(loc.HeaderIndex - 1)
+                                           : decoded.size();
             const LaneText lane =
-                StructureText(Bytes(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(header)))
+                StructureText(
+                    Bytes(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(header)))
                     .Read();
             std::size_t run = 0;
             for (std::size_t i = 0; i < lane.text.size(); ++i) {
@@ -234,11 +238,13 @@ std::vector<Bytes> DocumentsOfText(const Bytes& text, int depth, bool open = fal
                 if (run < kRun) continue;
                 bit = 6 * skip + 8 * static_cast<std::size_t>(lane.ends[i]);
                 const std::size_t from = i + 1 > kLayerBack ? i + 1 - kLayerBack : 0;
-                layer.emplace(lane.text.begin() + static_cast<std::ptrdiff_t>(from), lane.text.end());
+                layer.emplace(lane.text.begin() + static_cast<std::ptrdiff_t>(from),
+                              lane.text.end());
                 break;
             }
         }
-        if (bit && *bit < bestBit) best = std::move(decoded), bestLayer = std::move(layer), bestBit = *bit;
+        if (bit && *bit < bestBit)
+            best = std::move(decoded), bestLayer = std::move(layer), bestBit = *bit;
     }
     std::vector<Bytes> found;
     if (bestLayer) found = DocumentsOfLayer(*bestLayer, depth + 1);
@@ -466,7 +472,7 @@ std::vector<Bytes> AllDocuments(const Bytes& source) {
         if (!found.empty()) return found;
     }
     for (const Bytes& t : texts) {
-        auto found = DocumentsOfText(t, 0);
+        auto found = DocumentsOfText(t, 0, false, false);
         if (!found.empty()) return found;
     }
     return {};

@@ -22,9 +22,9 @@ Bytes LiteralDecode(const Bytes& text);
 // first, but for the last one of a stretch that may go on in the other alphabet (it ends at "-"
 // or "_" between letters or digits and holds neither "+" nor "/"); when no stretch holds one (in
 // the standard alphabet, then in the URL-safe one where the text holds "-" or "_"), the whole text
-// read as one, in the same way. A grouping whose decoded bytes show a run of text before its
-// header (through a DER structure's OCTET STRINGs, where they are one) and earlier than any
-// other grouping's mark holds a layer: that text, read in its stretches as a source is, up to
+// read as one, in the same way but for layers. A grouping whose decoded bytes show a run of text
+// before its header (through a DER structure's OCTET STRINGs, where they are one) and earlier than
+// any other grouping's mark holds a layer: that text, read in its stretches as a source is, up to
 // kMaxLayers deep, gives its documents before the grouping's own.
 std::vector<Bytes> ExpectedDocuments(const Bytes& text, bool all);
 
