@@ -364,10 +364,11 @@ std::optional<std::size_t> TextRunInPieces(const base64::KernelInfo& k, const By
 }
 
 TEST_P(KernelTest, FindsARunOfTextAsTheBytesWrittenOutDo) {
+    static const std::string kTextBytes = "AZaz09+/-_=\\&#;\r\n \t";
     std::mt19937 rng(17);
     // Every byte value in a run of text, at each place around the run's length.
     Bytes text(150);
-    for (auto& b : text) b = static_cast<std::uint8_t>("AZaz09+/-_=\\&#;\r\n \t"[rng() % 21]);
+    for (auto& b : text) b = static_cast<std::uint8_t>(kTextBytes[rng() % kTextBytes.size()]);
     for (unsigned b = 0; b < 256; ++b) {
         for (const std::size_t at : {0, 1, 31, 32, 63, 64, 65, 100, 149}) {
             Bytes probe = text;
