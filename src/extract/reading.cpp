@@ -216,7 +216,7 @@ void Reading::Deliver(const std::uint8_t* bytes, std::size_t n) {
 void Reading::OpenLayer() {
     // The group of the grouping's byte where its text begins.
     const std::size_t first =
-        *groupings_.Chosen() + groupings_.ChosenWatch().Lead() / 3 * 4;
+        *groupings_.Chosen() + static_cast<std::size_t>(groupings_.ChosenWatch().Lead() / 3 * 4);
     const std::int64_t origin =
         origin_ ? *origin_ : (first < firstCount_ && (places_ || recent_) ? firstRaw_[first] : 0);
     layer_ = std::make_unique<Layer>(writer_, scope_, recent_ != nullptr, depth_ + 1,
