@@ -100,7 +100,7 @@ Layer::Layer(DocumentWriter& writer, Scope scope, bool names, int depth, std::in
       reading_(writer, scope, recent_ ? &*recent_ : nullptr, depth, origin),
       room_(kLayerBlock) {}
 
-bool Layer::Text(const std::uint8_t* text, std::size_t n) {
+void Layer::Text(const std::uint8_t* text, std::size_t n) {
     while (n > 0 && !reading_.Stopped()) {
         const std::size_t part = n < kLayerBlock ? n : kLayerBlock;
         const std::uint8_t* read = alphabet_.Read(text, part, room_.Data());
@@ -112,7 +112,6 @@ bool Layer::Text(const std::uint8_t* text, std::size_t n) {
         text += part;
         n -= part;
     }
-    return !reading_.Stopped();
 }
 
 void Layer::Finish() {

@@ -39,8 +39,8 @@ class Layer {
     // documents are listed at. `names`: look for each document's name in the layer's text.
     Layer(DocumentWriter& writer, Scope scope, bool names, int depth, std::int64_t origin);
 
-    // The layer's next text. Returns false once it wants no more.
-    bool Text(const std::uint8_t* text, std::size_t n);
+    // The layer's next text; none is read once the reading wants no more.
+    void Text(const std::uint8_t* text, std::size_t n);
     // The layer's text has ended.
     void Finish();
 

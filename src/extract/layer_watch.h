@@ -26,7 +26,6 @@ class LayerWatch {
     // Watches the grouping's next decoded bytes, all of them from its first on. Returns the
     // offset of its byte just past the run, when the run ends in them.
     std::optional<std::uint64_t> Watch(const std::uint8_t* bytes, std::size_t n);
-    bool Found() const { return filter_.Found(); }
     // Where the text begins among the grouping's bytes: past the bytes that are no text (a word
     // such as "base64" that stood before the Base64 text in its stretch decodes to such bytes)
     // among its first kLead; at its first byte for a DER structure.

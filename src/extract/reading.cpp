@@ -221,8 +221,7 @@ void Reading::OpenLayer() {
         origin_ ? *origin_ : (first < firstCount_ && (places_ || recent_) ? firstRaw_[first] : 0);
     layer_ = std::make_unique<Layer>(writer_, scope_, recent_ != nullptr, depth_ + 1,
                                      origin);
-    groupings_.ChosenWatch().Release(
-        [this](const std::uint8_t* text, std::size_t n) { layer_->Text(text, n); });
+    groupings_.ChosenWatch().Release(ToLayerText());
     // The watch has read the grouping's bytes this far already.
     layerAt_ = groupings_.ChosenWatched() - groupings_.ChosenFrom();
 }
@@ -234,9 +233,12 @@ void Reading::ToLayer(std::uint64_t upTo) {
     const std::uint64_t from = std::max(layerAt_, pieceAt_);
     layerAt_ = upTo;
     if (upTo <= from) return;
-    groupings_.ChosenWatch().Pass(
-        piece_ + (from - pieceAt_), static_cast<std::size_t>(upTo - from),
-        [this](const std::uint8_t* text, std::size_t n) { layer_->Text(text, n); });
+    groupings_.ChosenWatch().Pass(piece_ + (from - pieceAt_),
+                                  static_cast<std::size_t>(upTo - from), ToLayerText());
+}
+
+TextPut Reading::ToLayerText() {
+    return [this](const std::uint8_t* text, std::size_t n) { layer_->Text(text, n); };
 }
 
 void Reading::CloseLayer() {

@@ -77,6 +77,7 @@ class Reading final : TextSink, DocumentEvents {
     void Deliver(const std::uint8_t* bytes, std::size_t n);
     void OpenLayer();
     void ToLayer(std::uint64_t upTo);
+    TextPut ToLayerText();
     void CloseLayer();
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const;
