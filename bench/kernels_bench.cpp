@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EncdDecd/decoder.h"
-#include "extract/sizes.h"
+#include "extract/pass/sizes.h"
 #include "shapes.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/hold_buffer.h"
-#include "extract/safe_name.h"
-#include "extract/sizes.h"
+#include "extract/pass/hold_buffer.h"
+#include "extract/outputs/safe_name.h"
+#include "extract/pass/sizes.h"
 #include "model.h"
 #include "platform/errors.h"
 

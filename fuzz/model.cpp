@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "extract/sizes.h"
+#include "extract/pass/sizes.h"
 #include "platform/stream.h"
 #include "support/literal_decoder.h"
 #include "support/locate.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "check.h"
-#include "extract/mail_name.h"
-#include "extract/safe_name.h"
-#include "extract/sender_name.h"
+#include "extract/names/mail_name.h"
+#include "extract/outputs/safe_name.h"
+#include "extract/names/sender_name.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "cli/options.h"
-#include "extract/sizes.h"
+#include "extract/pass/sizes.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"
 #include "support/cli_run.h"

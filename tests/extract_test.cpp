@@ -4,7 +4,7 @@
 
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/sizes.h"
+#include "extract/pass/sizes.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"

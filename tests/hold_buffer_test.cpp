@@ -2,7 +2,7 @@
 // went on to the temporary file, however they are taken.
 #include <gtest/gtest.h>
 
-#include "extract/hold_buffer.h"
+#include "extract/pass/hold_buffer.h"
 #include "platform/errors.h"
 #include "support/fixtures.h"
 

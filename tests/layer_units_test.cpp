@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "extract/der_text.h"
-#include "extract/layer.h"
-#include "extract/layer_filter.h"
+#include "extract/layers/der_text.h"
+#include "extract/layers/layer.h"
+#include "extract/layers/layer_filter.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "extract/document_finder.h"
+#include "extract/pass/document_finder.h"
 #include "support/locate.h"
 #include "support/fixtures.h"
 

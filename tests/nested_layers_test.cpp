@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "extract/copy.h"
-#include "extract/sizes.h"
+#include "extract/pass/sizes.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {

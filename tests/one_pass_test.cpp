@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "extract/copy.h"
-#include "extract/document_writer.h"
-#include "extract/sizes.h"
+#include "extract/pass/document_writer.h"
+#include "extract/pass/sizes.h"
 #include "platform/errors.h"
 #include "support/fixtures.h"
 

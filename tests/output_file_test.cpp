@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "extract/extract.h"
-#include "extract/output_name.h"
+#include "extract/outputs/output_name.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"

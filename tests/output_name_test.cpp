@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "extract/output_name.h"
+#include "extract/outputs/output_name.h"
 #include "platform/path.h"
 
 namespace b64pdf {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "extract/extract.h"
-#include "extract/output_name.h"
+#include "extract/outputs/output_name.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/path.h"

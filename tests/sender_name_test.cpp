@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "extract/recent_text.h"
-#include "extract/safe_name.h"
-#include "extract/sender_name.h"
-#include "extract/utf16_source.h"
+#include "extract/names/recent_text.h"
+#include "extract/outputs/safe_name.h"
+#include "extract/names/sender_name.h"
+#include "extract/pass/utf16_source.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {

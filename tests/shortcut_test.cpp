@@ -7,7 +7,7 @@
 #include <string>
 
 #include "extract/copy.h"
-#include "extract/sizes.h"
+#include "extract/pass/sizes.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {

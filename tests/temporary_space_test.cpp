@@ -10,8 +10,8 @@
 
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/hold_buffer.h"
-#include "extract/sizes.h"
+#include "extract/pass/hold_buffer.h"
+#include "extract/pass/sizes.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"

@@ -1,6 +1,6 @@
 #include "extract/copy.h"
 
-#include "extract/passes.h"
+#include "extract/pass/passes.h"
 
 namespace b64pdf {
 

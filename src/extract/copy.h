@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "extract/document_writer.h"
-#include "extract/reading.h"
+#include "extract/pass/document_writer.h"
+#include "extract/pass/reading.h"
 #include "platform/stream.h"
 
 namespace b64pdf {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <new>
 
-#include "extract/output_file.h"
-#include "extract/output_name.h"
+#include "extract/outputs/output_file.h"
+#include "extract/outputs/output_name.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/path.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "extract/copy.h"
-#include "extract/output_name.h"
+#include "extract/outputs/output_name.h"
 #include "platform/path.h"
 #include "platform/stream.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/reading.h"
+#include "extract/pass/reading.h"
 #include "platform/clock.h"
 #include "platform/stream.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extract/markers.h"
+#include "extract/pass/markers.h"
 
 namespace b64pdf {
 

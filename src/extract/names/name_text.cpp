@@ -1,0 +1,109 @@
+#include "extract/names/name_text.h"
+
+namespace b64pdf::names {
+
+namespace {
+
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The byte that the two hex digits at `s[i]` stand for; nullopt when they are no hex digits.
+std::optional<char> HexByte(std::string_view s, std::size_t i) {
+    if (i + 1 >= s.size()) return std::nullopt;
+    const int high = HexValue(s[i]);
+    const int low = HexValue(s[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<char>(high << 4 | low);
+}
+
+bool IsScalarValue(std::uint32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+}  // namespace
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsSpace(char c) {
+    return IsBlank(c) || IsLineBreak(c);
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && EqualsNoCase(s.substr(s.size() - end.size()), end);
+}
+
+std::string_view TrimLeft(std::string_view s, std::string_view set) {
+    const std::size_t first = s.find_first_not_of(set);
+    return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view TrimRight(std::string_view s, std::string_view set) {
+    const std::size_t last = s.find_last_not_of(set);
+    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+
+std::string_view Trim(std::string_view s, std::string_view set) {
+    return TrimRight(TrimLeft(s, set), set);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string HexDecoded(std::string_view s, char escape, bool underscoreIsBlank) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::optional<char> escaped = s[i] == escape ? HexByte(s, i + 1) : std::nullopt;
+        if (escaped) {
+            out += *escaped;
+            i += 2;
+        } else {
+            out += underscoreIsBlank && s[i] == '_' ? ' ' : s[i];
+        }
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (!IsScalarValue(c)) {
+        out += '_';
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::size_t SkipSpace(std::string_view s, std::size_t i) {
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    return i;
+}
+
+}  // namespace b64pdf::names

@@ -1,0 +1,116 @@
+#include "extract/outputs/async_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "extract/pass/sizes.h"
+#include "platform/errors.h"
+
+namespace b64pdf {
+
+namespace {
+// Three blocks: one filling, one queued, one being written.
+constexpr std::size_t kBlocks = 3;
+}  // namespace
+
+AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {}
+
+// The thread and its blocks, once the document has outgrown the direct writes.
+void AsyncWriter::Start() {
+    for (std::size_t i = blocks_.size(); i < kBlocks; ++i) {
+        blocks_.push_back(std::make_unique<MemoryBlock>(kWriteBlock));
+        free_.push_back(i);
+    }
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        throw EOutOfMemory();
+    }
+}
+
+AsyncWriter::~AsyncWriter() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+// The failure stays: every later call raises it again.
+void AsyncWriter::RaiseFailure() {
+    std::rethrow_exception(failure_);
+}
+
+void AsyncWriter::Put(const std::uint8_t* bytes, std::size_t count) {
+    if (blocks_.empty()) blocks_.push_back(std::make_unique<MemoryBlock>(kWriteBlock));
+    while (count > 0) {
+        const std::size_t n = std::min(count, kWriteBlock - fill_);
+        std::memcpy(blocks_[current_]->Data() + fill_, bytes, n);
+        fill_ += n;
+        bytes += n;
+        count -= n;
+        if (fill_ == kWriteBlock) Submit();
+    }
+}
+
+// Hands the block being filled on: written at once while the writes are direct, else queued,
+// taking a free block and waiting for the writer if none is free.
+void AsyncWriter::Submit() {
+    if (!thread_.joinable()) {
+        stream_.WriteBuffer(blocks_[current_]->Data(), fill_);
+        direct_ += fill_;
+        fill_ = 0;
+        if (direct_ >= kDirectBytes) Start();
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    if (failure_) RaiseFailure();
+    queue_.push_back({current_, fill_});
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !free_.empty() || failure_; });
+    if (failure_) RaiseFailure();
+    current_ = free_.back();
+    free_.pop_back();
+    fill_ = 0;
+}
+
+void AsyncWriter::Flush() {
+    if (fill_ > 0) Submit();
+    if (!thread_.joinable()) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
+    if (failure_) RaiseFailure();
+}
+
+void AsyncWriter::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queue_.empty() || stop_; });
+        if (stop_) return;
+        const Job job = queue_.front();
+        queue_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            stream_.WriteBuffer(blocks_[job.block]->Data(), job.size);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        writing_ = false;
+        free_.push_back(job.block);
+        if (failure) {
+            // Nothing after a failed write may reach the stream.
+            failure_ = failure;
+            for (const Job& dropped : queue_) free_.push_back(dropped.block);
+            queue_.clear();
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace b64pdf

@@ -1,0 +1,130 @@
+#include "extract/pass/passes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+#include "extract/pass/sizes.h"
+#include "extract/pass/utf16_source.h"
+#include "platform/memory.h"
+
+namespace b64pdf {
+
+namespace {
+
+// Reads the text once, from `start` to its end, a chunk at a time, and feeds every reading (the
+// URL-safe ones the chunk with "-" and "_" swapped for "+" and "/"). The readings stand in order
+// of preference: once one has found what `scope` asks for, those after it stop.
+// Returns whether the text holds "-" or "_", without which no text is read in the URL-safe
+// alphabet.
+bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
+              Scope scope, RecentText* recent) {
+    const auto stopLater = [&] {
+        bool found = false;
+        for (Reading* r : readings) {
+            if (found) r->Stop();
+            found = found || r->Count() > 0;
+            if (found && scope == Scope::First) r->Stop();
+        }
+        return std::all_of(readings.begin(), readings.end(),
+                           [](const Reading* r) { return r->Stopped(); });
+    };
+    const bool anyUrlSafe = std::any_of(readings.begin(), readings.end(),
+                                        [](const Reading* r) { return r->Mode().urlSafe; });
+    MemoryBlock chunk(kChunk);
+    std::unique_ptr<MemoryBlock> swapped;
+    if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(kChunk);
+    text.SetPosition(start);
+    std::int64_t raw = start;
+    bool urlSafeChars = false;
+    for (;;) {
+        const std::size_t got = text.Read(chunk.Data(), kChunk);
+        if (got == 0) break;
+        urlSafeChars = urlSafeChars || std::memchr(chunk.Data(), '-', got) != nullptr ||
+                       std::memchr(chunk.Data(), '_', got) != nullptr;
+        if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
+        // Names are read in the text as it stands, "-" and "_" included.
+        if (recent) recent->Show(chunk.Data(), got, raw);
+        for (Reading* r : readings)
+            r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
+        if (recent) recent->Keep();
+        raw += static_cast<std::int64_t>(got);
+        if (stopLater()) return urlSafeChars;
+    }
+    for (Reading* r : readings) {
+        r->Finish(raw);
+        stopLater();
+    }
+    return urlSafeChars;
+}
+
+// A target as the readings see it: the same, but for the offsets it lists, which the readings
+// count in the text and the target in the source (they differ for UTF-16 text).
+class TextTarget final : public DocumentTarget {
+  public:
+    TextTarget(DocumentTarget& target, const TextSource& text) : target_(target), text_(text) {}
+
+    TStream& Open(std::size_t index) override { return target_.Open(index); }
+    void Drop(std::size_t index) override { target_.Drop(index); }
+    void Done(std::size_t index, std::uint64_t size) override { target_.Done(index, size); }
+    bool OnlyCounts() const override { return target_.OnlyCounts(); }
+    bool WantsNames() const override { return target_.WantsNames() || target_.Lists(); }
+    void Named(const std::string& name) override { target_.Named(name); }
+    bool Lists() const override { return target_.Lists(); }
+    void Listed(const DocumentInfo& d) override {
+        target_.Listed({d.size, text_.SourceOffset(d.offset), d.name});
+    }
+
+  private:
+    DocumentTarget& target_;
+    const TextSource& text_;
+};
+
+}  // namespace
+
+std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
+    TextSource text(source);
+    TStream& stream = text.Stream();
+    const std::int64_t start = stream.Position();
+    TextTarget target(outside, text);
+
+    // The text before each document, where its name is looked for.
+    const bool names = target.WantsNames();
+    std::optional<RecentText> recentText;
+    if (names) recentText.emplace(&text);
+    RecentText* const recent = names ? &*recentText : nullptr;
+
+    // The standard alphabet's stretches: the one reading of nearly every source.
+    Reading standard({true, false}, target, scope, recent);
+    const bool urlSafeChars = ReadOnce(stream, start, {&standard}, scope, recent);
+    if (standard.Count() > 0) return standard.Count();
+
+    // No stretch holds a whole document. A text without "-" and "_" is read once more as one
+    // text, writing as it goes.
+    if (!urlSafeChars) {
+        Reading whole({false, false}, target, scope, recent);
+        ReadOnce(stream, start, {&whole}, scope, recent);
+        return whole.Count();
+    }
+    // Else one more reading serves three ways, in order of preference: the URL-safe stretches
+    // write as they go, as they win whenever they hold a document; the whole text's readings in
+    // either alphabet only count theirs. The first of those that found any reads the source once
+    // more, writing. So nothing is set aside, and the source is read three times at most.
+    CountingTarget counted;
+    Reading urlSafe({true, true}, target, scope, recent);
+    Reading wholeStandard({false, false}, counted, scope);
+    Reading wholeUrlSafe({false, true}, counted, scope);
+    ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope, recent);
+    if (urlSafe.Count() > 0) return urlSafe.Count();
+    for (const Reading* located : {&wholeStandard, &wholeUrlSafe}) {
+        if (located->Count() == 0) continue;
+        Reading writing(located->Mode(), target, scope, recent);
+        ReadOnce(stream, start, {&writing}, scope, recent);
+        return writing.Count();
+    }
+    return 0;
+}
+
+}  // namespace b64pdf

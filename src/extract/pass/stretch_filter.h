@@ -1,0 +1,58 @@
+// The stretch pre-filter: which stretches, and so which leading part of a chunk, can be passed over
+// without decoding them. A "%PDF-" header decoded from a stretch without "=" shows in its
+// characters as one of three six-character spellings, whichever of the three bit offsets it takes;
+// a stretch whose characters hold neither "=" nor a spelling holds no document in any grouping,
+// so the reading may start afresh after its end and lose nothing, unless it is long enough to
+// decode to the text of a layer below (see LayerFilter).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "extract/pass/text_reader.h"
+
+namespace b64pdf {
+
+// Whether a grouping of the short stretch chars[0..n) could decode to a header. A document takes
+// ten bytes, so fourteen characters at least.
+bool MayShowHeader(const std::uint8_t* chars, std::size_t n);
+
+// Whether a stretch of `n` characters could decode to a run of the layer filter.
+bool MayHoldLayer(std::size_t n);
+
+// The stretches of a chunk as the reading reads them, escapes read and separators taken out,
+// watched for "=" and the spelled headers: how far they may be passed over. That is to the last
+// end of a stretch before which no stretch's characters hold either; a spelling is six
+// characters, and "E" stands among its middle two, so each is found within three characters of
+// an "E" or across the seam between two pieces of text (five characters either side).
+class StretchWatch final : public TextSink {
+  public:
+    // `open`: the characters of the stretch that the chunk goes on, as if they began at `begun`.
+    // `layers`: a stretch long enough to hold a layer's text is not clear either.
+    StretchWatch(const std::uint8_t* open, std::size_t n, bool layers, std::int64_t begun);
+    // Where the reading may start afresh: the raw offset of the last end of a clear stretch.
+    std::optional<std::int64_t> ClearTo() const { return clearTo_; }
+
+    bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) override;
+    bool Joint(std::int64_t raw) override { return Break(raw); }
+    bool Break(std::int64_t raw) override;
+
+  private:
+    static constexpr std::size_t kSide = 5;
+
+    // Whether the characters around the "E" at text[e], within the text, spell a header.
+    static bool SpelledAround(const std::uint8_t* text, std::size_t n, std::size_t e);
+
+    // The stretch's last characters, with those of text[0..n) after them.
+    void Keep(const std::uint8_t* text, std::size_t n);
+
+    const bool layers_;
+    std::optional<std::int64_t> begun_;  // where the stretch began
+    bool clear_ = true;
+    std::optional<std::int64_t> clearTo_;
+    std::uint8_t tail_[kSide] = {};
+    std::size_t tailCount_ = 0;
+};
+
+}  // namespace b64pdf
