@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -16,6 +17,8 @@
 #include <thread>
 #endif
 
+#include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "cli/options.h"
 #include "extract/pass/sizes.h"
 #include "platform/path.h"
@@ -230,6 +233,171 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"a"});
+}
+
+// The ways to spell option `o` on a command line, `value` given where it takes one: "--long",
+// "-x", and "--long VALUE", "--long=VALUE", "-x VALUE", "-xVALUE".
+std::vector<std::vector<std::string>> Spellings(const cli::OptionSpec& o,
+                                                const std::string& value) {
+    const std::string longName = "--" + std::string(o.longName);
+    const std::string shortName = o.shortName == '\0' ? "" : std::string{'-', o.shortName};
+    std::vector<std::vector<std::string>> ways;
+    if (o.value.empty()) {
+        ways.push_back({longName});
+        if (!shortName.empty()) ways.push_back({shortName});
+        return ways;
+    }
+    ways.push_back({longName, value});
+    ways.push_back({longName + "=" + value});
+    if (!shortName.empty()) {
+        ways.push_back({shortName, value});
+        ways.push_back({shortName + value});
+    }
+    return ways;
+}
+
+// A source with a document, and the places its options name.
+struct ModeFixture {
+    TempDir dir;
+    std::string source, outputPath, directory;
+
+    ModeFixture() {
+        test::WriteEncoded(dir / "a.b64", test::MakeDocument(200, 60));
+        fs::create_directory(dir / "out");
+        source = Utf8(dir / "a.b64");
+        outputPath = Utf8(dir / "chosen.pdf");
+        directory = Utf8(dir / "out");
+    }
+    std::string ValueOf(const cli::OptionSpec& o) const {
+        return o.id == cli::Option::Output ? outputPath : directory;
+    }
+    // The command line that chooses mode `m` (nothing for the default one), then `tail`.
+    std::vector<std::string> InMode(cli::Mode m, const std::vector<std::string>& tail) const {
+        std::vector<std::string> args;
+        if (const cli::OptionSpec* chooser = cli::ChooserOf(m))
+            args = Spellings(*chooser, ValueOf(*chooser)).front();
+        args.insert(args.end(), tail.begin(), tail.end());
+        args.push_back(source);
+        return args;
+    }
+};
+
+// The words of a usage error's message.
+std::set<std::string> UsageWords(const std::string& err) {
+    const std::string head = "b64pdf-cli: ";
+    const std::string tail = "\nTry 'b64pdf-cli --help' for more information.\n";
+    if (err.rfind(head, 0) != 0 || err.size() < head.size() + tail.size() ||
+        err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
+        return {};
+    std::istringstream message(err.substr(head.size(), err.size() - head.size() - tail.size()));
+    std::set<std::string> words;
+    for (std::string word; message >> word;) words.insert(word);
+    return words;
+}
+
+// Each option that a mode does not take, in each of its spellings, is a usage error that names
+// it and the option of the mode; nothing is written.
+TEST(Cli, EachModeRefusesTheOptionsItDoesNotTake) {
+    const ModeFixture f;
+    std::size_t refused = 0;
+    for (const cli::Mode m : cli::kModes) {
+        for (const auto& o : cli::kOptions) {
+            const cli::OptionSpec* chooser = cli::ChooserOf(m);
+            // An option that chooses a mode leaves the default one.
+            if (cli::Takes(m, o) || (chooser == nullptr && o.chooses)) continue;
+            ASSERT_NE(chooser, nullptr) << "the default mode refuses --" << o.longName;
+            for (const auto& spelled : Spellings(o, f.ValueOf(o))) {
+                const auto args = f.InMode(m, spelled);
+                SCOPED_TRACE(testing::PrintToString(args));
+                const Result r = RunCli(args);
+                EXPECT_EQ(r.status, 2);
+                EXPECT_EQ(r.out, "");
+                const std::set<std::string> words = UsageWords(r.err);
+                EXPECT_EQ(words.count(std::string(o.named)), 1u) << r.err;
+                EXPECT_EQ(words.count(std::string(chooser->named)), 1u) << r.err;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_EQ(f.dir.Files(), (std::vector<std::string>{"a.b64", "out"}));
+    EXPECT_TRUE(fs::is_empty(f.dir / "out"));
+}
+
+// Each option that a mode takes, in each of its spellings, runs.
+TEST(Cli, EachModeTakesItsOptionsInEverySpelling) {
+    const ModeFixture f;
+    for (const cli::Mode m : cli::kModes) {
+        for (const auto& o : cli::kOptions) {
+            if (!cli::Takes(m, o)) continue;
+            for (const auto& spelled : Spellings(o, f.ValueOf(o))) {
+                // The mode's own option stands alone.
+                const auto args = cli::ChooserOf(m) == &o ? f.InMode(cli::Mode::Beside, spelled)
+                                                          : f.InMode(m, spelled);
+                SCOPED_TRACE(testing::PrintToString(args));
+                const Result r = RunCli(args);
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            }
+        }
+    }
+}
+
+// The command lines that --help shows run, with and without their optional parts, PATH, DIR
+// and FILE given; together they show every mode.
+TEST(Cli, EachUsageLineOfHelpRuns) {
+    const ModeFixture f;
+    const auto arguments = [&](const std::string& shown) {
+        std::istringstream words(shown);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) {
+            if (word == "PATH") word = f.outputPath;
+            if (word == "DIR") word = f.directory;
+            if (word == "FILE...") args.push_back(f.source);
+            if (word == "FILE" || word == "FILE...") word = f.source;
+            args.push_back(word);
+        }
+        return args;
+    };
+    const std::string help = RunCli({"--help"}).out;
+    std::istringstream lines(help);
+    std::set<cli::Mode> shown;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string lead = shown.empty() ? "Usage: b64pdf-cli " : "       b64pdf-cli ";
+        if (line.rfind(lead, 0) != 0) break;
+        const std::string usage = line.substr(lead.size());
+        std::string full = usage;
+        std::erase_if(full, [](char c) { return c == '[' || c == ']'; });
+        const std::string bare = std::regex_replace(usage, std::regex(R"(\[[^\]]*\])"), "");
+        for (const auto& args : {arguments(full), arguments(bare)}) {
+            SCOPED_TRACE(testing::PrintToString(args));
+            std::string error;
+            const auto parsed = cli::ParseCommandLine(args, error);
+            ASSERT_TRUE(parsed) << error;
+            shown.insert(parsed->mode);
+            EXPECT_EQ(RunCli(args).status, 0);
+        }
+    }
+    EXPECT_EQ(shown, std::set<cli::Mode>(cli::kModes.begin(), cli::kModes.end())) << help;
+}
+
+// Every option of the table is described in --help, under its spellings.
+TEST(Cli, HelpDescribesEveryOption) {
+    const std::string help = RunCli({"--help"}).out;
+    // Its lines with their indents taken out.
+    std::string flowing;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        flowing += line.substr(std::min(line.find_first_not_of(' '), line.size())) + "\n";
+    for (const auto& o : cli::kOptions) {
+        SCOPED_TRACE(o.longName);
+        std::string spellings = "--" + std::string(o.longName);
+        if (!o.value.empty()) spellings += " " + std::string(o.value);
+        spellings =
+            (o.shortName == '\0' ? "    " : std::string{'-', o.shortName} + ", ") + spellings;
+        EXPECT_NE(help.find("\n  " + spellings), std::string::npos) << spellings;
+        EXPECT_NE(flowing.find(std::string(o.help) + "\n"), std::string::npos) << o.help;
+    }
 }
 
 // Every document of a source, and the list of them, in the order of the source.

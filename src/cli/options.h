@@ -3,11 +3,14 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/stream.h"
 
 namespace b64pdf::cli {
+
+inline constexpr std::string_view kProgramName = "b64pdf-cli";
 
 struct Io {
     TStream& out;       // standard output: the paths written, one a line, or the document of "-o -"
