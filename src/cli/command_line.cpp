@@ -73,7 +73,8 @@ std::string ReadOption(const std::vector<std::string>& args, std::size_t& i, Giv
 
 // Sets `mode` to the one that the options given choose; returns the usage error of an option
 // given that it does not take, "" for none. The first option in the table that chooses a mode
-// decides (so -o, which takes no -a or -l); two given that take no value go one at a time.
+// decides, so that -a and -l are what does not go with -o; two given that take no value (-a and
+// -l) go one at a time.
 std::string ChooseMode(const Given& given, Mode& mode) {
     const OptionSpec* chooser = nullptr;
     const OptionSpec* word = nullptr;  // the first given that chooses a mode and takes no value
@@ -105,13 +106,9 @@ std::string EmptyValueError(const Given& given) {
 // The usage error of the FILEs, and of the DIR that they are written into, "" for none.
 std::string PlaceError(const CommandLine& c) {
     if (!c.directory.empty()) {
-        if (!IsDirectory(c.directory)) {
-            // Built piece by piece: GCC 12 warns of an overlap in "..." + std::string + "...".
-            std::string error = "\"";
-            error.append(Printable(c.directory))
-                .append("\" is no directory: -d takes one that exists");
-            return error;
-        }
+        if (!IsDirectory(c.directory))
+            return Join(
+                {"\"", Printable(c.directory), "\" is no directory: -d takes one that exists"});
         if (std::count(c.files.begin(), c.files.end(), kStandardStream) > 1)
             return "standard input (\"-\") goes only once";
         return "";
@@ -121,14 +118,10 @@ std::string PlaceError(const CommandLine& c) {
     for (const auto& file : c.files) {
         if (file == kStandardStream)
             return "standard input (\"-\") goes only with -o PATH or -d DIR";
-        if (WritesBesideSource(c.mode) && IsSpecialFile(file)) {
-            std::string error = "\"";
-            error.append(Printable(file))
-                .append(
-                    "\" is no regular file, with no directory to write beside: it needs -o PATH "
-                    "or -d DIR");
-            return error;
-        }
+        if (WritesBesideSource(c.mode) && IsSpecialFile(file))
+            return Join({"\"", Printable(file),
+                         "\" is no regular file, with no directory to write beside: it needs -o "
+                         "PATH or -d DIR"});
     }
     return "";
 }
