@@ -153,6 +153,10 @@ SENDER_WINDOWS = [
     b'{"id":1,"fileName":"a\\"b\\u00e9\\ud83d\\ude00.pdf","data":"',
     b'[{"name":"a.pdf","data":"JVBE"},{"name":"b.pdf","meta":{"name":"c"},"data":"',
     b"<file filename=\"a&amp;b&#x20AC;.pdf\">\r\n<![CDATA[",
+    b"--b\r\nContent-Type: application/pdf\r\nContent-Location:\r\n https://example.org/d/"
+    b"R%20FAQ.pdf?dl=1#p2\r\n\r\n",
+    b"files:\n  - \"caf\\xE9 \\u20AC.pdf\": !!binary |\n      ",
+    b"id: 4711\nscan.pdf: ",
     b"../../etc/passwd", b"CON.txt", b"\xe2\x80\xaefdp.exe", b"-rf .PDF. ", b"\xed\xa0\x80\xc0\xaf",
     b"a" * 300, "\u00e9".encode() * 150,
 ]

@@ -1,7 +1,8 @@
 // SenderName reads any window without failing; SafeFileName turns any name, and any name the
 // window gives, into one that is safe by rules checked here afresh, and leaves a safe name as it
 // is; NumberedName keeps it safe. A name written as a JSON string or an XML attribute, escaped as
-// writers escape it, comes back as it was.
+// writers escape it, comes back as it was; so does one written as a YAML key or percent-encoded
+// in a URL's last segment, when it looks like a file name (and nothing otherwise).
 //
 // The mail headers read in two pieces, cut where that number says, name what they name read whole.
 //
@@ -107,7 +108,9 @@ void CheckSafeFileName(std::string_view name, unsigned n) {
           "the number does not stand before the extension", numbered.c_str());
 }
 
-std::string JsonEscaped(std::string_view name) {
+// With backslash escapes, as JSON strings and YAML's double-quoted scalars write them: a control
+// as `control` and two hex digits.
+std::string BackslashEscaped(std::string_view name, std::string_view control) {
     std::string out;
     for (const char c : name) {
         if (c == '"' || c == '\\') {
@@ -115,12 +118,39 @@ std::string JsonEscaped(std::string_view name) {
             out += c;
         } else if (static_cast<unsigned char>(c) < 0x20) {
             const char hex[] = "0123456789abcdef";
-            out += "\\u00";
+            out += control;
             out += hex[static_cast<unsigned char>(c) >> 4];
             out += hex[static_cast<unsigned char>(c) & 15];
         } else {
             out += c;
         }
+    }
+    return out;
+}
+
+// A YAML key or a URL's last segment names a file when it ends in an extension of one to eight
+// ASCII letters and digits, a letter among them, after a stem.
+bool NamesAFile(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    bool letter = false;
+    for (const char c : extension) {
+        const bool isLetter = Lower(c) >= 'a' && Lower(c) <= 'z';
+        if (!isLetter && (c < '0' || c > '9')) return false;
+        letter = letter || isLetter;
+    }
+    return letter && extension.size() <= 8;
+}
+
+// Every byte percent-encoded, as a URL's path segment may be.
+std::string PercentEncoded(std::string_view name) {
+    std::string out;
+    const char hex[] = "0123456789ABCDEF";
+    for (const char c : name) {
+        out += '%';
+        out += hex[static_cast<unsigned char>(c) >> 4];
+        out += hex[static_cast<unsigned char>(c) & 15];
     }
     return out;
 }
@@ -166,10 +196,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the mail headers read in two pieces name another name");
 
     if (text.empty()) return 0;
-    Check(b64pdf::SenderName("{\"id\":1,\"fileName\":\"" + JsonEscaped(text) + "\",\"data\":\"") ==
-              text,
+    Check(b64pdf::SenderName("{\"id\":1,\"fileName\":\"" + BackslashEscaped(text, "\\u00") +
+                             "\",\"data\":\"") == text,
           "a JSON string's name did not come back");
     Check(b64pdf::SenderName("<file filename=\"" + XmlEscaped(text) + "\">\r\n") == text,
           "an XML attribute's name did not come back");
+    const std::string file = NamesAFile(text) ? text : std::string();
+    Check(
+        b64pdf::SenderName("- \"" + BackslashEscaped(text, "\\x") + "\": !!binary |\n    ") == file,
+        "a YAML key's name did not come back", text.c_str());
+    if (text.size() > 16 << 10) return 0;  // a header line so long names nothing
+    Check(b64pdf::SenderName("Content-Location: https://example.org/d/" + PercentEncoded(text) +
+                             "?x=/y.pdf\r\n\r\n") == file,
+          "a Content-Location's name did not come back", text.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,115 @@ TEST(SenderName, XmlAttributeOfTheElementThatHoldsTheData) {
     });
 }
 
+TEST(SenderName, ContentLocationWhenItNamesAFile) {
+    const std::string related =
+        "--b\r\nContent-Type: text/html\r\nContent-Location: https://h/page.html\r\n\r\n<p>\r\n";
+    ExpectSenderNames({
+        {Part("Content-Location: https://host/dir/report.pdf"), "report.pdf"},
+        {Part("Content-Location: file:///C:/Users/x/report.pdf"), "report.pdf"},
+        {Part("Content-Location: report.pdf"), "report.pdf"},
+        {Part(R"(Content-Location: C:\Users\x\report.pdf)"), "report.pdf"},
+        {"content-location: lf.pdf\n\n", "lf.pdf"},
+        // Percent-decoded, without query and fragment.
+        {Part("Content-Location: https://h/a/Rechnung%20M%C3%A4rz.pdf?dl=1#page=2"),
+         "Rechnung M\xC3\xA4rz.pdf"},
+        {Part("Content-Location: https://h/scan.pdf#x/y.txt"), "scan.pdf"},
+        // Folded: the folding's blanks are no part of the URL.
+        {Part("Content-Location:\r\n https://host/a/very/long/\r\n\tpath/scan.pdf"), "scan.pdf"},
+        {Part("Content-Location: =?utf-8?q?https=3A//h/a/b/Jahres?=\r\n"
+              " =?utf-8?q?bericht=25202026=2Epdf=3Fdl=3D1?="),
+         "Jahresbericht 2026.pdf"},
+        // The part's filename= or name= wins, wherever it stands.
+        {Part("Content-Location: loc.pdf\r\nContent-Disposition: attachment; filename=disp.pdf"),
+         "disp.pdf"},
+        {"Content-Type: application/pdf; name=type.pdf\r\n"
+         "Content-Location: https://h/loc.pdf\r\n\r\n",
+         "type.pdf"},
+        {Part("Content-Disposition: inline\r\nContent-Location: https://h/loc.pdf"), "loc.pdf"},
+        {related + "--b\r\n" + Part("Content-Location: https://h/doc.pdf"), "doc.pdf"},
+        // A directory, a host, a query, a URL with no path of its own, a name without extension.
+        {Part("Content-Location: https://host/dir/"), ""},
+        {Part("Content-Location: https://example.com"), ""},
+        {Part("Content-Location: https://example.com?f=a.pdf"), ""},
+        {Part("Content-Location: https://h/download?file=x.pdf"), ""},
+        {Part("Content-Location: cid:part1.abc@example.com"), ""},
+        {Part("Content-Location: https://h/dir/README"), ""},
+        {Part("Content-Location: https://h/.profile"), ""},
+        {Part("Content-Location: https://h/v1.2"), ""},
+        // Another part's, another header's, or a header that text follows.
+        {related + "--b\r\nContent-Transfer-Encoding: base64\r\n\r\n", ""},
+        {"X-Content-Location: a.pdf\r\n\r\n", ""},
+        {"Content-Location: a.pdf\r\n\r\nsee the file:\r\n", ""},
+    });
+}
+
+TEST(SenderName, YamlKeyOfTheEntryThatHoldsTheData) {
+    ExpectSenderNames({
+        {"doc.pdf: ", "doc.pdf"},
+        {"doc.pdf: \"", "doc.pdf"},
+        {"doc.pdf: '", "doc.pdf"},
+        {"my doc.pdf:   ", "my doc.pdf"},
+        {"doc.pdf: &a !!binary ", "doc.pdf"},
+        // Block scalars, as YAML tools write binary data; blank lines before the data.
+        {"doc.pdf: !!binary |\n  ", "doc.pdf"},
+        {"doc.pdf: |\r\n  ", "doc.pdf"},
+        {"doc.pdf: >-\n    ", "doc.pdf"},
+        {"doc.pdf: !<tag:yaml.org,2002:binary> |2 # PDF\n  ", "doc.pdf"},
+        {"doc.pdf: |\n\n  \n  ", "doc.pdf"},
+        {"attachments:\n  report.pdf:\n    ", "report.pdf"},
+        {"report.pdf:\n  \"", "report.pdf"},
+        // Quoted keys, their escapes undone.
+        {"\"my doc.pdf\": |\n  ", "my doc.pdf"},
+        {"'it''s.pdf': ", "it's.pdf"},
+        {R"("caf\xE9 \u20AC \U0001F600 \"q\".pdf" : )",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \"q\".pdf"},
+        // Items of a sequence, nested in a mapping.
+        {"files:\n  - scan.pdf: !!binary |\n      ", "scan.pdf"},
+        {"- - a.pdf: ", "a.pdf"},
+        {"mail:\n  to: x@example.org\n  scan.pdf: ", "scan.pdf"},
+        // Keys that are no file names.
+        {"data: ", ""},
+        {"content: |\n  ", ""},
+        {".profile: ", ""},
+        {"v1.2: ", ""},
+        // A key higher up, or one before.
+        {"report.pdf:\n  data: |\n    ", ""},
+        {"report.pdf:\n  content: ", ""},
+        {"files:\n  report.pdf:\n    - ", ""},
+        {"a.pdf: JVBERi0=\ndata: ", ""},
+        {"a.pdf: |\n  JVBERi0=\n  ", ""},
+        // The data no deeper than its key, or no YAML before it.
+        {"doc.pdf: |\n", ""},
+        {"- doc.pdf: |\n  ", ""},
+        {"doc.pdf: text |\n  ", ""},
+        {"doc.pdf: |\n  \"", ""},
+        {"doc.pdf:\"", ""},
+        {"# doc.pdf: ", ""},
+        {"x: doc.pdf: ", ""},
+        {"a #b.pdf: ", ""},
+        {"\"doc.pdf: ", ""},
+        {"\"bad\\q.pdf\": ", ""},
+        // JSON is YAML too: an object that holds the data keeps JSON's rule.
+        {R"({"name": "a.pdf", "b.pdf": ")", "a.pdf"},
+        {"{\n  \"name\": \"a.pdf\",\n  \"b.pdf\": \"", "a.pdf"},
+        {"{\n  \"name\": \"a.pdf\",\n  \"data\": \"", "a.pdf"},
+    });
+}
+
+TEST(SenderName, YamlKeyOnALineTheWindowCuts) {
+    const struct {
+        std::string before;
+        std::uint64_t at;
+        std::string output;
+    } rows[] = {
+        {"doc.pdf: ", 0, "doc.pdf"},         {"doc.pdf: ", 7, ""},
+        {"doc.pdf: |\n  ", 7, ""},           {"x\ndoc.pdf: ", 7, "doc.pdf"},
+        {"x\ndoc.pdf: |\n  ", 7, "doc.pdf"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(SenderName(std::nullopt, r.before, r.at), r.output) << r.before << " " << r.at;
+}
+
 TEST(SenderName, TheNameNearestTheDataWins) {
     ExpectSenderNames({
         {"", ""},
@@ -259,6 +369,26 @@ TEST(RecentText, NamesWhereverTheChunksEnd) {
     };
     for (const Row& r : rows)
         for (const std::size_t chunk : {1, 2, 3, 5, 61, 4096, 1 << 20})
+            EXPECT_EQ(NameInChunks(r.input, chunk), r.output)
+                << r.input.substr(0, 40) << " " << chunk;
+}
+
+TEST(RecentText, YamlAndLocationNamesWhereverTheChunksEnd) {
+    const std::string data = "JVBERi0xLjQKJeLjz9MK\n";
+    const std::string longLine = Repeat("x", 8 << 10);
+    const Row rows[] = {
+        {"doc.pdf: !!binary |\n  " + data, "doc.pdf"},
+        {"doc.pdf: " + data, "doc.pdf"},
+        {test::Utf16("caf\xC3\xA9.pdf: |\r\n  " + data, true), "caf\xC3\xA9.pdf"},
+        // The window begins after a long line: its end is a key's line start no more.
+        {"note: " + longLine + "\nb.pdf: " + data, "b.pdf"},
+        {"note: " + longLine + " b.pdf: " + data, ""},
+        {"--b\r\nContent-Type: application/pdf\r\nContent-Location: https://h/d/loc.pdf\r\n" +
+             test::MailSignatures(8 << 10) + "\r\n" + data,
+         "loc.pdf"},
+    };
+    for (const Row& r : rows)
+        for (const std::size_t chunk : {1, 3, 61, 4096, 1 << 20})
             EXPECT_EQ(NameInChunks(r.input, chunk), r.output)
                 << r.input.substr(0, 40) << " " << chunk;
 }

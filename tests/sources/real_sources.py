@@ -117,6 +117,47 @@ def kept_names(work, faq, data, lang):
     element = ET.Element("attachment", {"filename": "Q&A <draft>.pdf"})
     element.text = b64
     named("XML by ElementTree", ET.tostring(element), {"Q&A _draft_.pdf": faq})
+
+    def unnamed(what, content):
+        """The source's one document, listed without a name."""
+        r = run(work, "source", content, "--list")
+        rows = [line.split() for line in r.stdout.decode().splitlines()]
+        check(r.returncode == 0 and len(rows) == 1 and rows[0][-1] == "-", what, repr(rows))
+
+    # MHTML as a browser saves a page: the PDF's part names it only by its Content-Location.
+    def mhtml(location, content, policy):
+        m = email.mime.multipart.MIMEMultipart("related", policy=policy)
+        m["Snapshot-Content-Location"] = "https://example.org/reports/"
+        page = email.mime.text.MIMEText('<embed src="report.pdf">', "html", policy=policy)
+        page["Content-Location"] = "https://example.org/reports/index.html"
+        m.attach(page)
+        part = email.mime.application.MIMEApplication(content, "pdf", policy=policy)
+        part["Content-Location"] = location
+        m.attach(part)
+        return m.as_bytes()
+    named("MHTML, Content-Location", mhtml("https://example.org/reports/R%20FAQ.pdf?dl=1#p2",
+                                           faq, email.policy.compat32), {"R FAQ.pdf": faq})
+    named("MHTML, a file: URL", mhtml("file:///C:/Users/x/Documents/manual.pdf", faq,
+                                      email.policy.compat32), {"manual.pdf": faq})
+    # A long one, which the package writes as encoded words.
+    named("MHTML, a long Content-Location",
+          mhtml("https://example.org/reports/archive/2026/quarterly/"
+                "Jahresbericht%20der%20Gesellschaft%202026.pdf?download=1", faq,
+                email.policy.default), {"Jahresbericht der Gesellschaft 2026.pdf": faq})
+    unnamed("MHTML, a directory's Content-Location",
+            mhtml("https://example.org/reports/", faq, email.policy.compat32))
+
+    # YAML written by hand: binary in the block form as YAML tools write it, and on one line.
+    def block(text):
+        return "".join("      %s\n" % text[i:i + 76] for i in range(0, len(text), 76))
+    b64_data = base64.b64encode(data).decode()
+    named("YAML, !!binary blocks, --all",
+          ("attachments:\n  - title: Answers\n    R FAQ.pdf: !!binary |\n%s"
+           "  - title: Data\n    \"R data €.pdf\": |\n%s" % (block(b64), block(b64_data)))
+          .encode(), {"R FAQ.pdf": faq, "R data €.pdf": data}, "--all")
+    named("YAML, one line", ("id: 4711\nscan.pdf: %s\nsize: %d\n" % (b64, len(faq))).encode(),
+          {"scan.pdf": faq})
+    unnamed("YAML, a key that names no file", ("id: 4711\ndata: %s\n" % b64).encode())
     named("UTF-16LE JSON", b"\xff\xfe" + json.dumps({"fileName": "wide.pdf", "data": b64})
           .encode("utf-16-le"), {"wide.pdf": faq})
     named("UTF-16LE JSON, a name not ASCII",

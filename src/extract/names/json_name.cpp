@@ -12,55 +12,40 @@ namespace {
 
 // The UTF-16 code unit that the four hex digits at `s[i]` give, as in JSON's "\uXXXX".
 std::optional<std::uint32_t> Utf16Unit(std::string_view s, std::size_t i) {
-    if (i + 4 > s.size()) return std::nullopt;
-    std::uint32_t unit = 0;
-    for (std::size_t k = i; k < i + 4; ++k) {
-        const int v = HexValue(s[k]);
-        if (v < 0) return std::nullopt;
-        unit = unit << 4 | static_cast<std::uint32_t>(v);
+    return HexNumber(s, i, 4);
+}
+
+// The JSON escape whose letter is `s[i]`, appended to `out`; `i` ends on its last character.
+bool JsonEscape(std::string_view s, std::size_t& i, std::string& out) {
+    const char escaped = s[i];
+    if (escaped != 'u') {
+        // '"', '\\' and '/' stand for themselves, and so does what no writer should send.
+        const std::size_t named = std::string_view("bfnrt").find(escaped);
+        out += named == std::string_view::npos ? escaped : "\b\f\n\r\t"[named];
+        return true;
     }
-    return unit;
+    const std::optional<std::uint32_t> unit = Utf16Unit(s, i + 1);
+    if (!unit) {
+        out += escaped;
+        return true;
+    }
+    i += 4;
+    std::uint32_t value = *unit;
+    // A high surrogate joins the low one escaped right after it.
+    const std::optional<std::uint32_t> low =
+        s.substr(i + 1, 2) == "\\u" ? Utf16Unit(s, i + 3) : std::nullopt;
+    if (value >= 0xD800 && value < 0xDC00 && low && *low >= 0xDC00 && *low < 0xE000) {
+        value = 0x10000 + ((value - 0xD800) << 10) + (*low - 0xDC00);
+        i += 6;
+    }
+    AppendUtf8(out, value);
+    return true;
 }
 
 // The JSON string whose opening quote is `s[i]`, its escapes decoded; nullopt when it does not
 // close within `s`. `i` ends past its closing quote.
 std::optional<std::string> ReadJsonString(std::string_view s, std::size_t& i) {
-    std::string out;
-    for (++i; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '"') {
-            ++i;
-            return out;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i >= s.size()) return std::nullopt;
-        const char escaped = s[i];
-        if (escaped != 'u') {
-            // '"', '\\' and '/' stand for themselves, and so does what no writer should send.
-            const std::size_t named = std::string_view("bfnrt").find(escaped);
-            out += named == std::string_view::npos ? escaped : "\b\f\n\r\t"[named];
-            continue;
-        }
-        const std::optional<std::uint32_t> unit = Utf16Unit(s, i + 1);
-        if (!unit) {
-            out += escaped;
-            continue;
-        }
-        i += 4;
-        std::uint32_t value = *unit;
-        // A high surrogate joins the low one escaped right after it.
-        const std::optional<std::uint32_t> low =
-            s.substr(i + 1, 2) == "\\u" ? Utf16Unit(s, i + 3) : std::nullopt;
-        if (value >= 0xD800 && value < 0xDC00 && low && *low >= 0xDC00 && *low < 0xE000) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (*low - 0xDC00);
-            i += 6;
-        }
-        AppendUtf8(out, value);
-    }
-    return std::nullopt;
+    return ReadEscapedQuoted(s, i, JsonEscape);
 }
 
 struct JsonKey {

@@ -133,6 +133,52 @@ std::size_t FieldNameLength(std::string_view line) {
     return length > 0 && i < line.size() && line[i] == ':' ? length : 0;
 }
 
+// The headers that can name a part.
+enum class Naming { kNone, kType, kDisposition, kLocation };
+
+Naming NamingField(std::string_view line) {
+    const std::string_view field = line.substr(0, FieldNameLength(line));
+    if (EqualsNoCase(field, "content-disposition")) return Naming::kDisposition;
+    if (EqualsNoCase(field, "content-type")) return Naming::kType;
+    if (EqualsNoCase(field, "content-location")) return Naming::kLocation;
+    return Naming::kNone;
+}
+
+bool IsSchemeChar(char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// "https:" or "file:" before a URL's path; a single letter is a Windows drive instead.
+bool HasScheme(std::string_view url, std::size_t colon) {
+    if (colon == std::string_view::npos || colon < 2) return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!IsSchemeChar(url[i])) return false;
+    return true;
+}
+
+// The file that a Content-Location URL or path names: its last path segment, percent-decoded,
+// when that looks like a file name. A URL without a path of its own ("cid:", "https://host")
+// names none. Folding put blanks into the value that the URL does not hold; a long one may come
+// in encoded words (Python's email package writes them so).
+std::string LocationFileName(std::string_view value) {
+    std::string url;
+    for (const char c : DecodeEncodedWords(value))
+        if (!IsSpace(c) && c != '"') url += c;
+    std::string_view path = std::string_view(url).substr(0, url.find_first_of("?#"));
+    const std::size_t colon = path.find(':');
+    if (HasScheme(path, colon)) {
+        path.remove_prefix(colon + 1);
+        if (path.substr(0, 2) != "//") return std::string();
+        const std::size_t slash = path.find('/', 2);
+        if (slash == std::string_view::npos) return std::string();
+        path.remove_prefix(slash);
+    }
+    const std::size_t last = path.find_last_of("/\\");
+    std::string name =
+        HexDecoded(last == std::string_view::npos ? path : path.substr(last + 1), '%');
+    return LooksLikeFileName(name) ? name : std::string();
+}
+
 // A header line longer than this names nothing: no sender writes a name so long, and the lines
 // of a long signature are not kept.
 constexpr std::size_t kLongestHeader = 64 << 10;
@@ -213,22 +259,26 @@ void MailNames::EndLine() {
     }
     Unfolded(block_);
     header_.clear();
-    if (!whole) return;
-    const std::string_view field = std::string_view(line).substr(0, FieldNameLength(line));
-    if (EqualsNoCase(field, "content-disposition") || EqualsNoCase(field, "content-type")) {
-        header_ = line;
-        headerAt_ = lineAt_;
-    }
+    if (!whole || NamingField(line) == Naming::kNone) return;
+    header_ = line;
+    headerAt_ = lineAt_;
 }
 
 void MailNames::Unfolded(Block& block) const {
     if (header_.empty()) return;
-    const std::string_view field = std::string_view(header_).substr(0, FieldNameLength(header_));
     const std::string_view value = std::string_view(header_).substr(header_.find(':') + 1);
-    const bool disposition = EqualsNoCase(field, "content-disposition");
-    std::string name = ParameterValue(Parameters(value), disposition ? "filename" : "name");
+    const Naming naming = NamingField(header_);
+    std::string name;
+    if (naming == Naming::kLocation)
+        name = LocationFileName(value);
+    else
+        name =
+            ParameterValue(Parameters(value), naming == Naming::kDisposition ? "filename" : "name");
     if (name.empty()) return;
-    (disposition ? block.fromDisposition : block.fromType) = Found{headerAt_, std::move(name)};
+    std::optional<Found>& slot = naming == Naming::kDisposition ? block.fromDisposition
+                                 : naming == Naming::kType      ? block.fromType
+                                                                : block.fromLocation;
+    slot = Found{headerAt_, std::move(name)};
 }
 
 std::optional<Found> MailNames::Name() const {

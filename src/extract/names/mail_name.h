@@ -14,7 +14,7 @@ namespace b64pdf::names {
 // Reads the text line by line as it comes, keeping only what names the part whose headers were
 // read last, however long they are. A part's headers are the block of lines after the last
 // boundary ("--" at a line's start) and the last blank line; Content-Disposition's filename wins
-// over Content-Type's name.
+// over Content-Type's name, and either over the file that Content-Location names (MHTML).
 class MailNames {
   public:
     // The text that follows what was read before.
@@ -30,8 +30,12 @@ class MailNames {
     struct Block {
         std::optional<Found> fromType;
         std::optional<Found> fromDisposition;
+        std::optional<Found> fromLocation;
         bool any = false;  // it has a line
-        std::optional<Found> Name() const { return fromDisposition ? fromDisposition : fromType; }
+        std::optional<Found> Name() const {
+            if (fromDisposition) return fromDisposition;
+            return fromType ? fromType : fromLocation;
+        }
     };
 
     void Take(std::string_view piece);
@@ -46,7 +50,7 @@ class MailNames {
     bool lineWhole_ = false;    // it is kept whole
     bool lineLong_ = false;     // it was to be kept whole, but is too long
     bool afterCr_ = false;      // the last byte read was a CR, which a LF may follow
-    std::string header_;        // Content-Disposition or Content-Type being unfolded
+    std::string header_;        // Content-Disposition, -Type or -Location being unfolded
     std::uint64_t headerAt_ = 0;
     Block block_;  // the block of lines being read
     Block ended_;  // the block that the last blank lines ended

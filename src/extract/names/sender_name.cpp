@@ -5,6 +5,7 @@
 #include "extract/names/json_name.h"
 #include "extract/names/mail_name.h"
 #include "extract/names/xml_name.h"
+#include "extract/names/yaml_name.h"
 
 namespace b64pdf {
 
@@ -14,6 +15,7 @@ using names::Found;
 using names::JsonName;
 using names::MimeName;
 using names::XmlName;
+using names::YamlName;
 
 }  // namespace
 
@@ -23,7 +25,10 @@ std::string SenderName(std::string_view before) {
 
 std::string SenderName(std::optional<Found> mail, std::string_view before, std::uint64_t beforeAt) {
     std::optional<Found> best = std::move(mail);
-    for (std::optional<Found> found : {JsonName(before), XmlName(before)}) {
+    std::optional<Found> json = JsonName(before);
+    // JSON is YAML too: data in a JSON object's string keeps JSON's rule.
+    std::optional<Found> yaml = json ? std::nullopt : YamlName(before, beforeAt == 0);
+    for (std::optional<Found> found : {std::move(json), XmlName(before), std::move(yaml)}) {
         if (!found) continue;
         found->at += beforeAt;
         if (!best || found->at > best->at) best = std::move(found);

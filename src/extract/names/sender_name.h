@@ -1,5 +1,5 @@
 // The name a document's sender gave it, read from the text just before its Base64 text: a mail
-// part's headers, a JSON member, an XML attribute. SafeFileName makes it safe to write.
+// part's headers, a JSON member, an XML attribute, a YAML key. SafeFileName makes it safe to write.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,8 @@ std::string SenderName(std::string_view before);
 
 // The same, where `mail` is the name that the mail headers before the document give it (its `at`
 // counted in the text), and `before` the text that ends where the document's Base64 text begins
-// and begins at offset `beforeAt` of the text: the name that stands nearest the data wins.
+// and begins at offset `beforeAt` of the text (0: its start, a line's start): the name that
+// stands nearest the data wins.
 std::string SenderName(std::optional<names::Found> mail, std::string_view before,
                        std::uint64_t beforeAt);
 
