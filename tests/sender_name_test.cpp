@@ -468,8 +468,8 @@ TEST(SenderName, CharsetLabels) {
          estimate},
         {Part("Content-Type: application/pdf; name=\"=?EUC-JP?B?wMG14b3xII62jsUucGRm?=\""),
          "\xE8\xAB\x8B\xE6\xB1\x82\xE6\x9B\xB8 \xEF\xBD\xB6\xEF\xBE\x85.pdf"},
-        {Part("Content-Type: application/pdf; name=\"=?gb18030?B?t6LGsSCi4y5wZGY=?=\""),
-         "\xE5\x8F\x91\xE7\xA5\xA8 \xE2\x82\xAC.pdf"},
+        {Part("Content-Type: application/pdf; name=\"=?gb18030?B?t6LGsSAyMDI2xOoucGRm?=\""),
+         "\xE5\x8F\x91\xE7\xA5\xA8 2026\xE5\xB9\xB4.pdf"},
         // UTF-16 and UTF-32: big endian where neither the label nor a byte order mark says.
         {Part("Content-Type: application/pdf; name=\"=?utf-16?B?AGEAYiCs2D3eAAAuAHAAZABm?=\""),
          emoji},
