@@ -9,6 +9,7 @@
 #include "extract/outputs/safe_name.h"
 #include "extract/names/sender_name.h"
 #include "extract/pass/utf16_source.h"
+#include "support/cli_run.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {
@@ -81,8 +82,8 @@ TEST(SenderName, MimeParameterForms) {
         {Part(R"(Content-Disposition: attachment; filename="=?utf-8?Q?a?= b.pdf")"), "a b.pdf"},
         {Part(R"(Content-Disposition: attachment; filename="=?windows-1252?Q?=80_x.pdf?=")"),
          "\xE2\x82\xAC x.pdf"},
-        // A charset not known here: its bytes as they stand.
-        {Part(R"(Content-Disposition: attachment; filename="=?koi8-r?Q?=C1.pdf?=")"), "\xC1.pdf"},
+        {Part(R"(Content-Disposition: attachment; filename="=?koi8-r?Q?=C1.pdf?=")"),
+         "\xD0\xB0.pdf"},
         {Part(R"(Content-Disposition: attachment; filename="=?utf-8?X?abc?=.pdf")"),
          "=?utf-8?X?abc?=.pdf"},
         // Folded headers, with CR LF and with LF.
@@ -522,6 +523,138 @@ TEST(NumberedName, NumberBeforeTheExtension) {
         const std::string numbered = NumberedName(r.safe, r.n);
         EXPECT_EQ(numbered, r.output) << r.safe << " " << r.n;
         EXPECT_LE(numbered.size(), kMaxNameBytes);
+    }
+}
+
+// A name in each charset that mails name them in. Written by Python's email package:
+// email.header.Header(name, charset).encode() and email.utils.encode_rfc2231(name, charset), with
+// Shift_JIS kept as named (Python would write it as ISO-2022-JP). The labels "eucgb2312_cn" and
+// "big5_tw" are Python's own.
+struct CharsetRow {
+    std::string encodedWord;  // RFC 2047
+    std::string extended;     // RFC 2231
+    std::string name;         // in UTF-8
+};
+
+const CharsetRow kCharsetRows[] = {
+    {"=?iso-2022-jp?b?GyRCQEE1YT1xGyhCIDIwMjYbJEJHLxsoQi5wZGY=?=",
+     "iso-2022-jp''%1B%24B%40A5a%3Dq%1B%28B%202026%1B%24BG%2F%1B%28B.pdf",
+     "\xE8\xAB\x8B\xE6\xB1\x82\xE6\x9B\xB8 2026\xE5\xB9\xB4.pdf"},
+    {"=?shift_jis?b?jKmQz4+RILbAtsUucGRm?=", "shift_jis''%8C%A9%90%CF%8F%91%20%B6%C0%B6%C5.pdf",
+     "\xE8\xA6\x8B\xE7\xA9\x8D\xE6\x9B\xB8 \xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85.pdf"},
+    {"=?koi8-r?b?896j1C3GwcvU1dLBLnBkZg==?=", "koi8-r''%F3%DE%A3%D4-%C6%C1%CB%D4%D5%D2%C1.pdf",
+     "\xD0\xA1\xD1\x87\xD1\x91\xD1\x82-\xD1\x84\xD0\xB0\xD0\xBA\xD1\x82\xD1\x83\xD1\x80\xD0\xB0"
+     ".pdf"},
+    {"=?windows-1251?b?xO7j7uLu8CC5NS5wZGY=?=", "windows-1251''%C4%EE%E3%EE%E2%EE%F0%20%B95.pdf",
+     "\xD0\x94\xD0\xBE\xD0\xB3\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x80 \xE2\x84\x96"
+     "5.pdf"},
+    {"=?eucgb2312_cn?b?t6LGsSCxqLjmLnBkZg==?=", "gb2312''%B7%A2%C6%B1%20%B1%A8%B8%E6.pdf",
+     "\xE5\x8F\x91\xE7\xA5\xA8 \xE6\x8A\xA5\xE5\x91\x8A.pdf"},
+    {"=?gbk?b?us/NrCCwbMaxLnBkZg==?=", "gbk''%BA%CF%CD%AC%20%B0l%C6%B1.pdf",
+     "\xE5\x90\x88\xE5\x90\x8C \xE7\x99\xBC\xE7\xA5\xA8.pdf"},
+    {"=?big5_tw?b?s/i7+bPmLnBkZg==?=", "big5''%B3%F8%BB%F9%B3%E6.pdf",
+     "\xE5\xA0\xB1\xE5\x83\xB9\xE5\x96\xAE.pdf"},
+    {"=?iso-8859-2?q?Za=BF=F3=B3=E6_g=EA=B6l=B1_ja=BC=F1=2Epdf?=",
+     "iso-8859-2''Za%BF%F3%B3%E6%20g%EA%B6l%B1%20ja%BC%F1.pdf",
+     "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84.pdf"},
+    {"=?utf-8?b?w5xiZXJzaWNodCBNw6RyeiDigqwucGRm?=",
+     "utf-8''%C3%9Cbersicht%20M%C3%A4rz%20%E2%82%AC.pdf",
+     "\xC3\x9C"
+     "bersicht M\xC3\xA4rz \xE2\x82\xAC.pdf"},
+    {"=?iso-8859-1?q?R=E9sum=E9=2Epdf?=", "iso-8859-1''R%E9sum%E9.pdf", "R\xC3\xA9sum\xC3\xA9.pdf"},
+};
+
+TEST(SenderName, NamesInEachCharset) {
+    for (const CharsetRow& r : kCharsetRows) {
+        EXPECT_EQ(
+            SenderName(Part("Content-Disposition: attachment; filename=\"" + r.encodedWord + "\"")),
+            r.name)
+            << r.encodedWord;
+        EXPECT_EQ(SenderName(Part("Content-Disposition: attachment; filename*=" + r.extended)),
+                  r.name)
+            << r.extended;
+    }
+}
+
+// Charsets under other labels, in any case, with a language; the bytes from Python's codecs.
+TEST(SenderName, CharsetLabels) {
+    const std::string estimate = "\xEA\xB2\xAC\xEC\xA0\x81\xEC\x84\x9C.pdf";
+    const std::string emoji = "ab\xE2\x82\xAC\xF0\x9F\x98\x80.pdf";
+    ExpectSenderNames({
+        {Part("Content-Type: application/pdf; name=\"=?SHIFT_JIS?B?jKmQz4+RILbAtsUucGRm?=\""),
+         kCharsetRows[1].name},
+        {Part("Content-Type: application/pdf; name=\"=?x-sjis?b?jKmQz4+RILbAtsUucGRm?=\""),
+         kCharsetRows[1].name},
+        {Part("Content-Type: application/pdf; name=\"=?KOI8-R*ru?b?896j1C3GwcvU1dLBLnBkZg==?=\""),
+         kCharsetRows[2].name},
+        {Part("Content-Disposition: attachment; "
+              "filename*=CP1251'ru'%C4%EE%E3%EE%E2%EE%F0%20%B95.pdf"),
+         kCharsetRows[3].name},
+        {Part("Content-Type: application/pdf; name=\"=?GB2312?B?t6LGsSCxqLjmLnBkZg==?=\""),
+         kCharsetRows[4].name},
+        {Part("Content-Type: application/pdf; name=\"=?Big5?B?s/i7+bPmLnBkZg==?=\""),
+         kCharsetRows[6].name},
+        {Part("Content-Type: application/pdf; name=\"=?ks_c_5601-1987?B?sN/A+7ytLnBkZg==?=\""),
+         estimate},
+        {Part("Content-Type: application/pdf; name=\"=?EUC-JP?B?wMG14b3xII62jsUucGRm?=\""),
+         "\xE8\xAB\x8B\xE6\xB1\x82\xE6\x9B\xB8 \xEF\xBD\xB6\xEF\xBE\x85.pdf"},
+        {Part("Content-Type: application/pdf; name=\"=?gb18030?B?t6LGsSAyMDI2xOoucGRm?=\""),
+         "\xE5\x8F\x91\xE7\xA5\xA8 2026\xE5\xB9\xB4.pdf"},
+        // UTF-16 and UTF-32: big endian where neither the label nor a byte order mark says.
+        {Part("Content-Type: application/pdf; name=\"=?utf-16?B?AGEAYiCs2D3eAAAuAHAAZABm?=\""),
+         emoji},
+        {Part("Content-Type: application/pdf; name=\"=?UTF-16LE?B?YQBiAKwgPdgA3i4AcABkAGYA?=\""),
+         emoji},
+        {Part("Content-Type: application/pdf; "
+              "name=\"=?utf-16?B?//5hAGIArCA92ADeLgBwAGQAZgA=?=\""),
+         emoji},
+        {Part("Content-Type: application/pdf; "
+              "name=\"=?utf-32?B?AAAAYQAAAGIAACCsAAH2AAAAAC4AAABwAAAAZAAAAGY=?=\""),
+         emoji},
+    });
+}
+
+// Bytes that are no text in their charset, or in a charset not known: the ASCII stays, each run
+// of others is "_".
+TEST(SenderName, UnreadableBytes) {
+    ExpectSenderNames({
+        {Part(R"(Content-Disposition: attachment; filename="=?x-unknown?Q?a=C1=C2b=C3.pdf?=")"),
+         "a_b_.pdf"},
+        {Part("Content-Disposition: attachment; filename*=x-unknown''%A4%B3%A4%EC.pdf"), "_.pdf"},
+        // A Shift_JIS lead byte before a blank, which no character continues with.
+        {Part(R"(Content-Disposition: attachment; filename="=?shift_jis?Q?=8C=A9=8C_x.pdf?=")"),
+         "\xE8\xA6\x8B_ x.pdf"},
+        // Big5 cut off inside a character.
+        {Part("Content-Disposition: attachment; filename*=big5''ab.pdf%B3"), "ab.pdf_"},
+        // Half a JIS X 0208 character, and an escape to a set that ISO-2022-JP lacks.
+        {Part(R"(Content-Disposition: attachment; filename="=?iso-2022-jp?Q?a=1B$B!=1B(Bb.pdf?=")"),
+         "a_b.pdf"},
+        // A lone surrogate, and an odd byte at the end.
+        {Part("Content-Disposition: attachment; filename*=utf-16le''a%00%00%D8b%00.%00x"), "a_b._"},
+    });
+}
+
+// The names of each charset through a whole run with -n.
+TEST(KeepNames, NamesInEachCharset) {
+    const test::Bytes doc = test::MakeDocument(400, 5);
+    const std::string data = test::WrapLines(test::EncodeBase64(doc), 76, "\r\n");
+    for (const CharsetRow& r : kCharsetRows) {
+        for (const std::string& disposition :
+             {"filename=\"" + r.encodedWord + "\"", "filename*=" + r.extended}) {
+            SCOPED_TRACE(disposition);
+            test::TempDir dir;
+            std::filesystem::create_directory(dir / "out");
+            test::WriteFile(dir / "mail.eml",
+                            "--b\r\n" + Part("Content-Disposition: attachment; " + disposition) +
+                                data + "\r\n--b--\r\n");
+            const auto run =
+                test::RunCli({"-n", "-d", test::Utf8(dir / "out"), test::Utf8(dir / "mail.eml")});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::vector<std::string> names = test::FileNames(dir / "out");
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0], r.name);
+            EXPECT_EQ(test::ReadFile(dir / "out" / test::FromUtf8(names[0])), doc);
+        }
     }
 }
 

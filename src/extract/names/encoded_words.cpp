@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "extract/names/name_text.h"
+#include "platform/charset.h"
 
 namespace b64pdf::names {
 
@@ -19,12 +21,31 @@ constexpr std::uint16_t kWindows1252High[32] = {
 // Whether text in `charset` is read as Windows-1252. ISO-8859-1 text is too: mailers label
 // Windows-1252 text so, and the two differ only where ISO-8859-1 has C1 controls.
 bool IsWindows1252(std::string_view charset) {
-    // RFC 2231 lets a language follow the charset of an encoded word after "*".
-    charset = charset.substr(0, charset.find('*'));
     for (std::string_view label : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1",
                                    "l1", "windows-1252", "cp1252"})
         if (EqualsNoCase(charset, label)) return true;
     return false;
+}
+
+// Whether text in `charset` is kept as it is: UTF-8, and ASCII, which mailers write UTF-8 under
+// too.
+bool IsKept(std::string_view charset) {
+    for (std::string_view label : {"", "utf-8", "utf8", "us-ascii", "ascii"})
+        if (EqualsNoCase(charset, label)) return true;
+    return false;
+}
+
+// The ASCII of `bytes`, each run of other bytes as kUnreadable.
+std::string AsciiOnly(std::string_view bytes) {
+    std::string out;
+    bool inRun = false;
+    for (const char c : bytes) {
+        const bool ascii = static_cast<unsigned char>(c) < 0x80;
+        if (ascii) out += c;
+        if (!ascii && !inRun) out += kUnreadable;
+        inRun = !ascii;
+    }
+    return out;
 }
 
 // RFC 2047 encoded words: =?charset?B?base64?= and =?charset?Q?quoted?=
@@ -86,13 +107,19 @@ std::optional<EncodedWord> ReadEncodedWord(std::string_view s) {
 }  // namespace
 
 std::string ToUtf8(std::string_view bytes, std::string_view charset) {
-    if (!IsWindows1252(charset)) return std::string(bytes);
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
+    // RFC 2231 lets a language follow the charset of an encoded word after "*".
+    charset = charset.substr(0, charset.find('*'));
+    if (IsKept(charset)) return std::string(bytes);
+    if (IsWindows1252(charset)) {
+        std::string out;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
+        }
+        return out;
     }
-    return out;
+    std::optional<std::string> text = CharsetToUtf8(bytes, charset, kUnreadable);
+    return text ? std::move(*text) : AsciiOnly(bytes);
 }
 
 std::string DecodeEncodedWords(std::string_view value) {

@@ -1,5 +1,7 @@
 #include "extract/names/name_text.h"
 
+#include "platform/charset.h"
+
 namespace b64pdf::names {
 
 namespace {
@@ -11,10 +13,6 @@ std::optional<char> HexByte(std::string_view s, std::size_t i) {
     const int low = HexValue(s[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     return static_cast<char>(high << 4 | low);
-}
-
-bool IsScalarValue(std::uint32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
 }  // namespace
@@ -97,23 +95,7 @@ std::string HexDecoded(std::string_view s, char escape, bool underscoreIsBlank) 
 }
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (!IsScalarValue(c)) {
-        out += '_';
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    if (!AppendScalar(out, c)) out += kUnreadable;
 }
 
 std::size_t SkipSpace(std::string_view s, std::size_t i) {

@@ -28,8 +28,12 @@ std::optional<std::uint32_t> HexNumber(std::string_view s, std::size_t i, std::s
 // 2231, "=XX" in RFC 2047's Q encoding, where "_" stands for a blank as well.
 std::string HexDecoded(std::string_view s, char escape, bool underscoreIsBlank = false);
 
+// What stands in a name for what cannot be read as text there: an invalid sequence, bytes of a
+// charset not known, a character that no file name may hold.
+inline constexpr std::string_view kUnreadable = "_";
+
 // Appends the Unicode scalar value `c` in UTF-8; anything else (a lone surrogate, a number past
-// U+10FFFF) as "_", as SafeFileName writes an invalid sequence.
+// U+10FFFF) as kUnreadable.
 void AppendUtf8(std::string& out, std::uint32_t c);
 
 std::size_t SkipSpace(std::string_view s, std::size_t i);

@@ -10,6 +10,7 @@ namespace {
 
 using names::EndsWithNoCase;
 using names::EqualsNoCase;
+using names::kUnreadable;
 using names::Trim;
 using names::TrimLeft;
 using names::TrimRight;
@@ -113,7 +114,7 @@ std::string SafeFileName(std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
         const Utf8Char c = ReadUtf8(name, i);
         if (!c.valid || IsRefusedByWindows(c.value))
-            clean += '_';
+            clean += kUnreadable;
         else if (!IsHidden(c.value))
             clean.append(name.substr(i, c.length));
         i += c.length;
