@@ -1,7 +1,8 @@
 // The extraction over memory streams, into a file and into a pipe, and of every document, against
 // the model: the rules written out plainly over the whole text at once.
 //
-// Input: the source text as it stands.
+// Input: kPickBytes bytes that pick the buffer sizes (see pick_sizes.h), then the source text as
+// it stands.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "extract/outputs/safe_name.h"
 #include "extract/pass/sizes.h"
 #include "model.h"
+#include "pick_sizes.h"
 #include "platform/errors.h"
 
 namespace {
@@ -55,11 +57,12 @@ b64pdf::fuzz::Bytes CopyOut(b64pdf::TStream& source, bool pipe) {
 
 }  // namespace
 
-// Says at the end how often the held bytes went to a temporary file: the small holds of the fuzz
-// build make the fuzzer reach that path.
+// Says at the end how often the held bytes went to a temporary file (the small holds of the fuzz
+// build make the fuzzer reach that path) and which sizes the runs took.
 void ReportSpills() {
     std::fprintf(stderr, "held bytes spilled to a temporary file %llu times\n",
                  static_cast<unsigned long long>(b64pdf::HeldBytesSpills()));
+    std::fprintf(stderr, "sizes explored: %s\n", b64pdf::fuzz::ExploredSizes().c_str());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,14 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace b64pdf::fuzz;
     static const bool reporting = std::atexit(ReportSpills) == 0;
     (void)reporting;
-    const Bytes text(data, data + size);
+    UseSizes(PickedSizes(data, size));
+    const Bytes text(data + PickedTextStart(size), data + size);
     TMemoryStream source;
     source.WriteBuffer(text.data(), text.size());
     // The first document is the first of all of them.
     const std::vector<Bytes> all = ExpectedDocuments(text, true);
     source.SetPosition(0);
-    // Into a file or into a pipe, the one taken by the input's size.
-    const bool pipe = size % 2 == 1;
+    // Into a file or into a pipe, the one taken by the text's size.
+    const bool pipe = text.size() % 2 == 1;
     const Bytes copied = CopyOut(source, pipe);
     Check(copied.empty() || copied == (all.empty() ? Bytes{'<', 'n', 'o', 'n', 'e', '>'} : all[0]),
           "wrote other bytes than the model's document", pipe ? "into a pipe" : "into a file");

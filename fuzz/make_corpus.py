@@ -97,7 +97,11 @@ nested = [
 
 doc = document(300, 1)
 revisions = b"%PDF-1.7\nrev 1\n%%EOF\nrev 2\n%%EOF"
-write("extract", [
+# The bytes that pick the fuzz build's sizes where no input picks any (kSmallSizes, see
+# pick_sizes.h): chunk 61, writeBlock 67, directBytes 150, headHold 97, tailHold 43, batch 23,
+# batchPiece 7, nameWindow 53, layerBlock 71. The fuzzer varies them.
+SMALL_SIZES = bytes([59, 66, 149, 96, 42, 22, 6, 52, 70])
+write("extract", [SMALL_SIZES + seed for seed in [
     b"",
     b" \r\n\r\n\t",
     wrap(b64(doc), 76, b"\r\n"),
@@ -120,7 +124,7 @@ write("extract", [
     b'{"d": "' + b64(document(30, 7)).replace(b"JVBE", b"JVB\\u0045", 1) + b'"}',
     # URL-safe text whose first trailer and header the standard alphabet reads in one piece.
     base64.urlsafe_b64encode(b"%PDF-1.4\n%%EOF\n\xfb\xff\xfe update \n%%EOF"),
-] + nested)
+] + nested])
 
 
 MORNING = struct.pack(">HHHH", 9, 5, 3, 7)

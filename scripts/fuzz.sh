@@ -38,4 +38,6 @@ for target in "${targets[@]}"; do
   grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "build/fuzz/$target.log" |
     tr '\n' ' '
   echo
+  # The extraction target says which buffer sizes its inputs picked.
+  grep -E '^sizes explored' "build/fuzz/$target.log" || true
 done

@@ -539,7 +539,7 @@ TEST(Cli, ListPrintsEachDocumentAsItIsFound) {
             }
         };
         // The first document, then text enough that the reads before the second one end.
-        put(test::EncodeBase64(a) + "\n" + std::string(2 * kChunk, '.'));
+        put(test::EncodeBase64(a) + "\n" + std::string(2 * bufferSizes.chunk, '.'));
         firstBeforeSecond = out.WaitForLines(1, std::chrono::seconds(20));
         put("\n" + test::EncodeBase64(b) + "\n");
         close(fd);

@@ -315,7 +315,7 @@ TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
 TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
     std::mt19937 rng(77);
     // One line of Base64: a chunk of input decodes to three quarters of its size.
-    const std::size_t boundary = kChunk / 4 * 3;
+    const std::size_t boundary = bufferSizes.chunk / 4 * 3;
     for (const std::size_t lead : {boundary - 9, boundary - 5, boundary - 4, boundary - 3,
                                    boundary - 1, boundary, boundary + 1, boundary + 3}) {
         Bytes decoded = test::RandomBody(lead, rng);

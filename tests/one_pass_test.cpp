@@ -112,7 +112,7 @@ const Shape kShapes[] = {
          std::string mail =
              "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
              "Content-Type: text/plain\r\n\r\n";
-         while (mail.size() < kChunk + 7) mail += "Dear all, the report. ";
+         while (mail.size() < bufferSizes.chunk + 7) mail += "Dear all, the report. ";
          return mail + "\r\n--b\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Lines(d) +
                 "\r\n--b--\r\n";
      }},
@@ -131,8 +131,8 @@ enum class Into { File, Pipe, List };
 // file or from standard input, into a file, into a pipe, and counted by a listing.
 TEST(OnePass, TheHeldTailComesBackWhole) {
     const Bytes first = test::MakeDocument(5000, 3);
-    for (const std::size_t tail :
-         {std::size_t{0}, std::size_t{1}, kTailHold, kTailHold + 1, 2 * kTailHold + 5}) {
+    const std::size_t hold = bufferSizes.tailHold;
+    for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, hold, hold + 1, 2 * hold + 5}) {
         const Bytes document =
             Join({first, ToBytes("\n"), test::RandomBody(tail, rng), ToBytes("%%EOF\r\n")});
         for (const Shape& shape : kShapes) {
@@ -186,7 +186,7 @@ TEST(OnePass, NothingPastTheDocumentIsEverWritten) {
 // (is it UTF-16 text?), wherever the document stands and whatever shape its text has; two
 // readings at most for a source in which no stretch holds a whole document.
 TEST(OnePass, ReadsTheSourceOnce) {
-    const Bytes document = test::MakeDocument(3 * kChunk, 2);
+    const Bytes document = test::MakeDocument(3 * bufferSizes.chunk, 2);
     const Bytes image = test::RandomBody(1 << 20, rng);
     const Bytes first = test::MakeDocument(1000, 5), second = test::MakeDocument(2000, 6),
                 third = test::MakeDocument(3000, 7);
@@ -223,7 +223,7 @@ TEST(OnePass, ReadsTheSourceOnce) {
 }
 
 // However the source's escapes and line breaks cut the decoded bytes, the output is written in
-// blocks of kWriteBlock, the last one aside.
+// blocks of a writeBlock, the last one aside.
 TEST(OnePass, WritesInLargeBlocks) {
     const Bytes document = test::MakeDocument(1100000, 8);
     for (const Shape& shape : kShapes) {
@@ -232,21 +232,21 @@ TEST(OnePass, WritesInLargeBlocks) {
         EXPECT_EQ(output.Content(), document) << shape.what;
         const auto& writes = output.Writes();
         for (std::size_t i = 0; i + 1 < writes.size(); ++i)
-            EXPECT_EQ(writes[i], kWriteBlock) << shape.what << " write " << i;
+            EXPECT_EQ(writes[i], bufferSizes.writeBlock) << shape.what << " write " << i;
     }
 }
 
 // A header without a trailer: the output keeps nothing of it. Into an output that cannot be cut
 // back, a cut-off document longer than what is held first fails the run, saying so.
 TEST(OnePass, ACutOffDocumentLeavesNothingOrFailsPlainly) {
-    for (const std::size_t size : {std::size_t{100000}, kHeadHold + kChunk}) {
+    for (const std::size_t size : {std::size_t{100000}, bufferSizes.headHold + bufferSizes.chunk}) {
         Bytes cut = ToBytes("%PDF-1.7\n");
         const Bytes body = test::RandomBody(size, rng);
         cut.insert(cut.end(), body.begin(), body.end());
         const std::string text = test::EncodeBase64(cut);
         for (const bool cutBack : {true, false}) {
             Watched source(text), output(cutBack);
-            if (!cutBack && size > kHeadHold) {
+            if (!cutBack && size > bufferSizes.headHold) {
                 try {
                     CopyDocument(source, output);
                     ADD_FAILURE() << "no failure";

@@ -159,7 +159,7 @@ TEST_F(TemporarySpace, ADocumentThatBreaksOffIsNoDocument) {
 TEST_F(TemporarySpace, AListingHoldsNoDocumentBytes) {
     const Bytes document =
         test::Join({test::MakeDocument(5000, 63), ToBytes("\n"),
-                    test::RandomBody(2 * kTailHold + 5, rng), ToBytes("%%EOF\r\n")});
+                    test::RandomBody(2 * bufferSizes.tailHold + 5, rng), ToBytes("%%EOF\r\n")});
     const auto spills = HeldBytesSpills();
     const auto shapes = {+[](const Bytes& d) { return Lines(d); }, kOtherShapes[0].make,
                          kOtherShapes[1].make, kOtherShapes[2].make};
@@ -176,7 +176,7 @@ TEST_F(TemporarySpace, AListingHoldsNoDocumentBytes) {
 TEST_F(TemporarySpace, AFailureThereNamesTheDirectory) {
     const Bytes document =
         test::Join({test::MakeDocument(5000, 65), ToBytes("\n"),
-                    test::RandomBody(kTailHold + 5, rng), ToBytes("%%EOF\r\n")});
+                    test::RandomBody(bufferSizes.tailHold + 5, rng), ToBytes("%%EOF\r\n")});
     const std::string prefix = "Cannot create a file in the temporary directory \"";
     std::string expected = prefix;
 #ifndef _WIN32
@@ -201,7 +201,7 @@ TEST(TemporarySpacePosix, AFullTemporaryDirectoryIsNamedAsOne) {
     if (mounted.empty()) GTEST_SKIP() << test::kNoSmallDisk;
     const Bytes document = test::Join(
         {test::MakeDocument(5000, 67), ToBytes("\n"),
-         test::RandomBody(kTailHold + (2 << 20), rng), ToBytes("%%EOF\r\n")});
+         test::RandomBody(bufferSizes.tailHold + (2 << 20), rng), ToBytes("%%EOF\r\n")});
     const TemporaryDirectoryAt full(mounted);
     const std::string failure = test::FailureOf<EWriteError>([&] {
         test::CopyOut(*SourceOf(Lines(document)), false);

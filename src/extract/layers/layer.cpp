@@ -98,11 +98,11 @@ const std::uint8_t* LayerAlphabet::Read(const std::uint8_t* text, std::size_t n,
 Layer::Layer(DocumentWriter& writer, Scope scope, bool names, int depth, std::int64_t origin)
     : recent_(names ? std::optional<RecentText>(std::in_place, nullptr) : std::nullopt),
       reading_(writer, scope, recent_ ? &*recent_ : nullptr, depth, origin),
-      room_(kLayerBlock) {}
+      room_(bufferSizes.layerBlock) {}
 
 void Layer::Text(const std::uint8_t* text, std::size_t n) {
     while (n > 0 && !reading_.Stopped()) {
-        const std::size_t part = n < kLayerBlock ? n : kLayerBlock;
+        const std::size_t part = n < bufferSizes.layerBlock ? n : bufferSizes.layerBlock;
         const std::uint8_t* read = alphabet_.Read(text, part, room_.Data());
         // Names are looked for in the text as it stands.
         if (recent_) recent_->Show(text, part, at_);

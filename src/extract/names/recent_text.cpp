@@ -98,9 +98,10 @@ void RecentText::EndHigh() {
 void RecentText::Keep() {
     const std::uint64_t chunkEnd = heldEnd_ + chunkSize_;
     // The text that leaves is read for its mail headers first.
-    ReadMailTo(chunkEnd - std::min<std::uint64_t>(chunkEnd - HeldStart(), kNameWindow));
-    const std::size_t take = std::min(chunkSize_, kNameWindow);
-    const std::size_t keep = std::min(held_.size(), kNameWindow - take);
+    const std::size_t window = bufferSizes.nameWindow;
+    ReadMailTo(chunkEnd - std::min<std::uint64_t>(chunkEnd - HeldStart(), window));
+    const std::size_t take = std::min(chunkSize_, window);
+    const std::size_t keep = std::min(held_.size(), window - take);
     held_.erase(0, held_.size() - keep);
     held_.append(chunk_ + chunkSize_ - take, take);
     heldEnd_ = chunkEnd;
@@ -155,8 +156,8 @@ void RecentText::ReadMailTo(std::uint64_t end) {
 std::string RecentText::NameBefore(std::int64_t end, std::int64_t from) {
     const std::uint64_t heldStart = HeldStart();
     const std::uint64_t at = std::clamp(NameOffset(end), heldStart, heldEnd_ + chunkSize_);
-    const std::uint64_t begin = std::min(
-        at, std::max({heldStart, at - std::min<std::uint64_t>(at, kNameWindow), NameOffset(from)}));
+    const std::uint64_t window = std::min<std::uint64_t>(at, bufferSizes.nameWindow);
+    const std::uint64_t begin = std::min(at, std::max({heldStart, at - window, NameOffset(from)}));
     const std::string before = NameText(begin, at);
     std::optional<names::Found> mail;
     if (at >= mail_.Position()) {

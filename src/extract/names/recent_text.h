@@ -13,7 +13,7 @@
 
 namespace b64pdf {
 
-// Holds the chunk being read and the last kNameWindow bytes of the text before it, as the name
+// Holds the chunk being read and the last nameWindow bytes of the text before it, as the name
 // text: the text itself, or for UTF-16 text its characters in UTF-8. The mail headers are read as
 // the text goes by, each byte once. Invariant: held_ is the name text [heldEnd_ - held_.size(),
 // heldEnd_), the chunk shown follows it, and the mail headers are read up to a place in them.

@@ -19,7 +19,7 @@ AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {}
 // The thread and its blocks, once the document has outgrown the direct writes.
 void AsyncWriter::Start() {
     for (std::size_t i = blocks_.size(); i < kBlocks; ++i) {
-        blocks_.push_back(std::make_unique<MemoryBlock>(kWriteBlock));
+        blocks_.push_back(std::make_unique<MemoryBlock>(bufferSizes.writeBlock));
         free_.push_back(i);
     }
     try {
@@ -45,14 +45,14 @@ void AsyncWriter::RaiseFailure() {
 }
 
 void AsyncWriter::Put(const std::uint8_t* bytes, std::size_t count) {
-    if (blocks_.empty()) blocks_.push_back(std::make_unique<MemoryBlock>(kWriteBlock));
+    if (blocks_.empty()) blocks_.push_back(std::make_unique<MemoryBlock>(bufferSizes.writeBlock));
     while (count > 0) {
-        const std::size_t n = std::min(count, kWriteBlock - fill_);
+        const std::size_t n = std::min(count, bufferSizes.writeBlock - fill_);
         std::memcpy(blocks_[current_]->Data() + fill_, bytes, n);
         fill_ += n;
         bytes += n;
         count -= n;
-        if (fill_ == kWriteBlock) Submit();
+        if (fill_ == bufferSizes.writeBlock) Submit();
     }
 }
 
@@ -63,7 +63,7 @@ void AsyncWriter::Submit() {
         stream_.WriteBuffer(blocks_[current_]->Data(), fill_);
         direct_ += fill_;
         fill_ = 0;
-        if (direct_ >= kDirectBytes) Start();
+        if (direct_ >= bufferSizes.directBytes) Start();
         return;
     }
     std::unique_lock lock(mutex_);

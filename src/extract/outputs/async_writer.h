@@ -1,5 +1,5 @@
-// Writes a stream in blocks of kWriteBlock bytes (the last one aside), whatever the pieces it is
-// given. Past the first kDirectBytes it writes on a thread of its own, so that writing the
+// Writes a stream in blocks of a writeBlock (the last one aside), whatever the pieces it is
+// given. Past the first directBytes it writes on a thread of its own, so that writing the
 // document overlaps reading and decoding the source on the other core; a small document is not
 // worth a thread.
 #pragma once

@@ -29,14 +29,15 @@ void DocumentWriter::WriteHeld(std::uint64_t upTo) {
 }
 
 bool DocumentWriter::HoldsHead(std::size_t more) const {
-    return !canCutBack_ && !trailerSeen_ && written_ == 0 && held_.Size() + more <= kHeadHold;
+    return !canCutBack_ && !trailerSeen_ && written_ == 0 &&
+           held_.Size() + more <= bufferSizes.headHold;
 }
 
 void DocumentWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
     received_ += count;
     if (counting_) return;
     if (trailerSeen_) {
-        held_.Append(bytes, count, kTailHold, true);
+        held_.Append(bytes, count, bufferSizes.tailHold, true);
         return;
     }
     if (canCutBack_ || written_ > 0) {
@@ -45,7 +46,7 @@ void DocumentWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
     }
     // The head of a document for an output that cannot be cut back: in memory while it fits,
     // else written from here on, and a failure if no trailer follows.
-    if (held_.Append(bytes, count, kHeadHold, false)) return;
+    if (held_.Append(bytes, count, bufferSizes.headHold, false)) return;
     WriteHeld(received_ - count);
     Write(bytes, count);
 }

@@ -2,7 +2,7 @@
 // ever reaches its output.
 //
 // Bytes up to a document's first trailer are written as they come (an output that cannot be cut
-// back holds the first kHeadHold of them first, so that a cut-off document of that size leaves no
+// back holds the first headHold of them first, so that a cut-off document of that size leaves no
 // trace there). Bytes after a trailer are held back until a later trailer claims them or the
 // document ends without them.
 #pragma once

@@ -10,7 +10,9 @@ namespace b64pdf {
 
 namespace {
 // Room for the decoded bytes of one piece of text (at most a chunk) and of a short last group.
-constexpr std::size_t kDecodedRoom = base64::Decoder::OutputBound(kChunk) + 3;
+std::size_t DecodedRoom() {
+    return base64::Decoder::OutputBound(bufferSizes.chunk) + 3;
+}
 // Bytes of the best grouping kept in memory before it is chosen; a choice that waits longer (only
 // "=" inside the text can delay it) holds the rest in a temporary file.
 constexpr std::size_t kUndecidedHold = 1 << 16;
@@ -20,7 +22,7 @@ std::uint64_t BitOf(unsigned skip, std::uint64_t offset) {
 }
 }  // namespace
 
-Groupings::Lane::Lane(unsigned skip) : decoder(skip), buffer(kSeam + kDecodedRoom) {}
+Groupings::Lane::Lane(unsigned skip) : decoder(skip), buffer(kSeam + DecodedRoom()) {}
 
 void Groupings::Lane::Decoded(std::size_t n) {
     decoded += n;
@@ -110,7 +112,7 @@ void Groupings::Step(const Decode& decode, bool final, const ByteSink& put) {
 void Groupings::Update(const std::uint8_t* text, std::size_t n, const ByteSink& put) {
     // The lanes have room for the bytes of a chunk of text at a time.
     while (n > 0) {
-        const std::size_t part = n < kChunk ? n : kChunk;
+        const std::size_t part = n < bufferSizes.chunk ? n : bufferSizes.chunk;
         Step([&](base64::Decoder& d, std::uint8_t* out) { return d.Update(text, part, out); },
              false, put);
         text += part;

@@ -60,7 +60,7 @@ void HoldBuffer::Take(std::uint64_t count, const ByteSink& put) {
     count -= fromMemory;
     if (memFront_ == memSize_) memFront_ = memSize_ = 0;
     if (count == 0) return;
-    MemoryBlock block(static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
+    MemoryBlock block(static_cast<std::size_t>(std::min<std::uint64_t>(count, bufferSizes.chunk)));
     file_->SetPosition(fileFront_);
     while (count > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.Size()));

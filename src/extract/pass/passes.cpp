@@ -33,14 +33,14 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     };
     const bool anyUrlSafe = std::any_of(readings.begin(), readings.end(),
                                         [](const Reading* r) { return r->Mode().urlSafe; });
-    MemoryBlock chunk(kChunk);
+    MemoryBlock chunk(bufferSizes.chunk);
     std::unique_ptr<MemoryBlock> swapped;
-    if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(kChunk);
+    if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(bufferSizes.chunk);
     text.SetPosition(start);
     std::int64_t raw = start;
     bool urlSafeChars = false;
     for (;;) {
-        const std::size_t got = text.Read(chunk.Data(), kChunk);
+        const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
         if (got == 0) break;
         urlSafeChars = urlSafeChars || std::memchr(chunk.Data(), '-', got) != nullptr ||
                        std::memchr(chunk.Data(), '_', got) != nullptr;

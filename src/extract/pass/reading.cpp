@@ -56,7 +56,7 @@ Reading::Reading(ReadMode mode, DocumentTarget& target, Scope scope, RecentText*
       groupings_(layers_),
       finder_(*this, scope == Scope::All),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
-      batch_(kBatch) {
+      batch_(bufferSizes.batch) {
     if (target.Lists()) places_.emplace();
 }
 
@@ -73,7 +73,7 @@ Reading::Reading(DocumentWriter& writer, Scope scope, RecentText* recent, int de
       groupings_(layers_),
       finder_(*this, scope == Scope::All),
       deliver_([this](const std::uint8_t* b, std::size_t n) { Deliver(b, n); }),
-      batch_(kBatch) {}
+      batch_(bufferSizes.batch) {}
 
 Reading::~Reading() = default;
 
@@ -126,8 +126,8 @@ void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) 
     if (!places_) {
         // Short pieces (the lines between escapes) wait to be decoded together: the decoders
         // skip the separators between them as they would within one piece.
-        if (batched_ + n > batch_.Size() || n >= kBatchPiece) Flush();
-        if (n < kBatchPiece) {
+        if (batched_ + n > batch_.Size() || n >= bufferSizes.batchPiece) Flush();
+        if (n < bufferSizes.batchPiece) {
             std::memcpy(batch_.Data() + batched_, text, n);
             batched_ += n;
             return;

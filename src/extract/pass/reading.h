@@ -132,7 +132,7 @@ class Reading final : TextSink, DocumentEvents {
     std::uint64_t layerAt_ = 0;
     const std::uint8_t* piece_ = nullptr;
     std::uint64_t pieceAt_ = 0;
-    MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see kBatch)
+    MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see BufferSizes::batch)
     std::size_t batched_ = 0;
     // For a listing: the group places of each grouping still open, and the documents not yet
     // told: done_ whole ones, then perhaps the one being found (begun_ in all).

@@ -38,7 +38,10 @@ Order Sniff(const std::uint8_t* b, std::size_t n, std::size_t& bom) {
 class Utf16Stream final : public TStream {
   public:
     Utf16Stream(TStream& source, std::int64_t start, Order order)
-        : source_(source), start_(start), high_(order == Order::Big ? 0 : 1), units_(kChunk) {}
+        : source_(source),
+          start_(start),
+          high_(order == Order::Big ? 0 : 1),
+          units_(bufferSizes.chunk) {}
 
     std::size_t Read(void* buffer, std::size_t count) override {
         auto* out = static_cast<std::uint8_t*>(buffer);

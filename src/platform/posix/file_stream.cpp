@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/given_stream.h"
 #include "platform/path.h"
 #include "platform/posix/file_handle.h"
-#include "platform/sys_error.h"
+#include "platform/sys_io.h"
 
 namespace b64pdf {
 
@@ -27,11 +28,6 @@ bool Lock(int fd, int kind) {
     return ::flock(fd, kind | LOCK_NB) == 0;
 }
 
-bool IsRegular(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A directory opens for reading on POSIX; refuse it as Windows does.
 bool IsDirectory(int fd) {
     struct stat st {};
@@ -44,53 +40,6 @@ bool NamesFile(const char* path, int fd) {
     }, named{};
     return ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
-}
-
-// What a failed read or write reports: "Cannot read file "<full path>". <reason>" for a file,
-// "Cannot write to standard output. <reason>" for a standard stream (no path).
-struct Failure {
-    const char* what;
-    const std::string* path;
-    std::string Message(int code) const {
-        if (path != nullptr) return FileErrorMessage(what, *path, code);
-        return std::string(what) + ". " + SysErrorMessage(code);
-    }
-};
-
-std::size_t ReadFd(int fd, void* buffer, std::size_t count, const Failure& failure) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, p + done, count - done);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EReadError(failure.Message(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-std::size_t WriteFd(int fd, const void* buffer, std::size_t count, const Failure& failure) {
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, p + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(failure.Message(n < 0 ? errno : ENOSPC));
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-std::int64_t SeekFd(int fd, std::int64_t offset, SeekOrigin origin) {
-    const int whence = origin == SeekOrigin::Begin ? SEEK_SET
-                       : origin == SeekOrigin::End ? SEEK_END
-                                                   : SEEK_CUR;
-    const off_t result = ::lseek(fd, static_cast<off_t>(offset), whence);
-    if (result < 0) throw EStreamError("Invalid stream position");
-    return result;
 }
 
 }  // namespace
@@ -110,7 +59,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions pe
     created_ = handle_->fd >= 0 && mode == Mode::CreateNew;
     int error = handle_->fd < 0 ? errno : 0;
     if (error == 0 && IsDirectory(handle_->fd)) error = EISDIR;
-    handle_->regular = error == 0 && IsRegular(handle_->fd);
+    handle_->regular = error == 0 && SysIsFile(handle_->fd);
     if (error == 0 && handle_->regular &&
         !Lock(handle_->fd, mode == Mode::OpenRead ? LOCK_SH : LOCK_EX))
         error = errno;
@@ -146,18 +95,6 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
         throw EFCreateError(FileErrorMessage(kTemporaryCreateFailure, directory, errno));
     handle->regular = true;
     return std::unique_ptr<TFileStream>(new TFileStream(directory, std::move(handle)));
-}
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadFd(handle_->fd, buffer, count, {readFailure_, &shownName_});
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteFd(handle_->fd, buffer, count, {writeFailure_, &shownName_});
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    return SeekFd(handle_->fd, offset, origin);
 }
 
 void TFileStream::SetSize(std::int64_t size) {
@@ -242,33 +179,6 @@ void TFileStream::MoveToNew(const std::string& target) {
 
 namespace {
 
-// A stream on a descriptor the process was given; never closed here. Its failures name `path`,
-// or none for a standard stream.
-class GivenStream final : public TStream {
-  public:
-    GivenStream(int fd, const char* readFailure, const char* writeFailure, std::string path = {})
-        : fd_(fd),
-          path_(std::move(path)),
-          read_{readFailure, path_.empty() ? nullptr : &path_},
-          write_{writeFailure, path_.empty() ? nullptr : &path_} {}
-    std::size_t Read(void* buffer, std::size_t count) override {
-        return ReadFd(fd_, buffer, count, read_);
-    }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        return WriteFd(fd_, buffer, count, write_);
-    }
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-        return SeekFd(fd_, offset, origin);
-    }
-    void SetSize(std::int64_t) override { throw EWriteError(write_.Message(ESPIPE)); }
-    bool CanSeek() override { return IsRegular(fd_); }
-
-  private:
-    int fd_;
-    std::string path_;
-    Failure read_, write_;
-};
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -310,16 +220,6 @@ int GivenDescriptor(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<TStream> StandardOutputStream() {
-    return std::make_unique<GivenStream>(STDOUT_FILENO, "Cannot read from standard output",
-                                         "Cannot write to standard output");
-}
-
-std::unique_ptr<TStream> StandardInputStream() {
-    return std::make_unique<GivenStream>(STDIN_FILENO, "Cannot read from standard input",
-                                         "Cannot write to standard input");
-}
-
 std::unique_ptr<TStream> OpenGivenStream(const std::string& path) {
     const int fd = GivenDescriptor(path);
     if (fd < 0) return nullptr;
@@ -328,7 +228,7 @@ std::unique_ptr<TStream> OpenGivenStream(const std::string& path) {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags < 0 || (flags & FD_CLOEXEC) != 0)
         throw EFCreateError(FileErrorMessage("Cannot create file", path, EBADF));
-    return std::make_unique<GivenStream>(fd, "Cannot read file", "Cannot write file", path);
+    return GivenFileStream(fd, path);
 }
 
 }  // namespace b64pdf

@@ -5,78 +5,13 @@
 
 #include "platform/errors.h"
 #include "platform/path.h"
-#include "platform/sys_error.h"
+#include "platform/sys_io.h"
 #include "platform/windows/file_handle.h"
 #include "platform/windows/utf16.h"
 
 namespace b64pdf {
 
 namespace {
-
-// ReadFile and WriteFile move at most 4 GiB - 1 a call; keep well under it.
-constexpr DWORD kMaxTransfer = 1u << 30;
-
-// What a failed read or write reports: "Cannot read file "<full path>". <reason>" for a file,
-// "Cannot write to standard output. <reason>" for a standard stream (no path).
-struct Failure {
-    const char* what;
-    const std::string* path;
-    std::string Message(DWORD code) const {
-        if (path != nullptr) return FileErrorMessage(what, *path, static_cast<int>(code));
-        return std::string(what) + ". " + SysErrorMessage(static_cast<int>(code));
-    }
-};
-
-std::size_t ReadHandle(HANDLE h, void* buffer, std::size_t count, const Failure& failure) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const DWORD ask =
-            count - done > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(count - done);
-        DWORD got = 0;
-        if (!::ReadFile(h, p + done, ask, &got, nullptr)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-            throw EReadError(failure.Message(error));
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
-std::size_t WriteHandle(HANDLE h, const void* buffer, std::size_t count, const Failure& failure) {
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const DWORD ask =
-            count - done > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(count - done);
-        DWORD put = 0;
-        if (!::WriteFile(h, p + done, ask, &put, nullptr))
-            throw EWriteError(failure.Message(::GetLastError()));
-        // A write that succeeds yet stores nothing leaves no error code of its own: what
-        // GetLastError holds then is an earlier call's.
-        if (put == 0) throw EWriteError(failure.Message(ERROR_DISK_FULL));
-        done += put;
-    }
-    return done;
-}
-
-std::int64_t SeekHandle(HANDLE h, std::int64_t offset, SeekOrigin origin) {
-    const DWORD method = origin == SeekOrigin::Begin ? FILE_BEGIN
-                         : origin == SeekOrigin::End ? FILE_END
-                                                     : FILE_CURRENT;
-    LARGE_INTEGER distance{};
-    distance.QuadPart = offset;
-    LARGE_INTEGER result{};
-    if (!::SetFilePointerEx(h, distance, &result, method))
-        throw EStreamError("Invalid stream position");
-    return result.QuadPart;
-}
-
-bool IsDisk(HANDLE h) {
-    return ::GetFileType(h) == FILE_TYPE_DISK;
-}
 
 bool MarkForDeletion(HANDLE h) {
     FILE_DISPOSITION_INFO info{};
@@ -123,7 +58,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode, TFilePermissions,
         throw EFCreateError(
             FileErrorMessage("Cannot create file", shownName_, static_cast<int>(error)));
     }
-    handle_->disk = IsDisk(handle_->h);
+    handle_->disk = SysIsFile(reinterpret_cast<TSysHandle>(handle_->h));
     created_ = mode == Mode::CreateNew;
 }
 
@@ -163,25 +98,13 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
     return std::unique_ptr<TFileStream>(new TFileStream(dirUtf8, std::move(handle)));
 }
 
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return ReadHandle(handle_->h, buffer, count, {readFailure_, &shownName_});
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return WriteHandle(handle_->h, buffer, count, {writeFailure_, &shownName_});
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    return SeekHandle(handle_->h, offset, origin);
-}
-
 void TFileStream::SetSize(std::int64_t size) {
     const std::int64_t position = Position();
-    SeekHandle(handle_->h, size, SeekOrigin::Begin);
+    Seek(size, SeekOrigin::Begin);
     if (!::SetEndOfFile(handle_->h))
         throw EWriteError(
             FileErrorMessage(writeFailure_, shownName_, static_cast<int>(::GetLastError())));
-    SeekHandle(handle_->h, position < size ? position : size, SeekOrigin::Begin);
+    Seek(position < size ? position : size, SeekOrigin::Begin);
 }
 
 bool TFileStream::CanCutBack() {
@@ -252,44 +175,6 @@ void TFileStream::MoveToNew(const std::string& target) {
     path_ = target;
     shownName_ = target;
     created_ = false;
-}
-
-namespace {
-
-// A stream on a handle the process was given; never closed here.
-class StandardStream final : public TStream {
-  public:
-    StandardStream(DWORD which, const char* readFailure, const char* writeFailure)
-        : which_(which), read_{readFailure, nullptr}, write_{writeFailure, nullptr} {}
-    std::size_t Read(void* buffer, std::size_t count) override {
-        return ReadHandle(::GetStdHandle(which_), buffer, count, read_);
-    }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        return WriteHandle(::GetStdHandle(which_), buffer, count, write_);
-    }
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-        return SeekHandle(::GetStdHandle(which_), offset, origin);
-    }
-    void SetSize(std::int64_t) override {
-        throw EWriteError(write_.Message(ERROR_INVALID_FUNCTION));
-    }
-    bool CanSeek() override { return IsDisk(::GetStdHandle(which_)); }
-
-  private:
-    DWORD which_;
-    Failure read_, write_;
-};
-
-}  // namespace
-
-std::unique_ptr<TStream> StandardOutputStream() {
-    return std::make_unique<StandardStream>(STD_OUTPUT_HANDLE, "Cannot read from standard output",
-                                            "Cannot write to standard output");
-}
-
-std::unique_ptr<TStream> StandardInputStream() {
-    return std::make_unique<StandardStream>(STD_INPUT_HANDLE, "Cannot read from standard input",
-                                            "Cannot write to standard input");
 }
 
 namespace {
