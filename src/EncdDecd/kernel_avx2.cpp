@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include "EncdDecd/group.h"
 
@@ -152,29 +151,6 @@ B64PDF_LOOP std::size_t Compact(__m256i values, std::uint32_t foreign, std::uint
     return static_cast<std::size_t>(__builtin_popcount(keep));
 }
 
-// Selects the bytes from s on.
-B64PDF_LOOP __m256i From(unsigned s) {
-    // 32 zero bytes then 32 of 0xFF: the 32 from 32 - s.
-    static constexpr std::array<std::uint8_t, 64> kFrom = [] {
-        std::array<std::uint8_t, 64> t{};
-        for (std::size_t i = 32; i < 64; ++i) t[i] = 0xFF;
-        return t;
-    }();
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFrom.data() + 32 - s));
-}
-
-// The values from byte `start` on moved down by `length` (0 to 2) over the bytes there; the last
-// `length` bytes are left undefined. Without a branch on the length, which changes from line to
-// line where lines do not fill whole vectors.
-B64PDF_LOOP __m256i CloseGap(__m256i values, unsigned start, unsigned length) {
-    // The upper lane then zeros: the lanes' byte shifts take their top bytes from its next lane.
-    const __m256i next = _mm256_permute2x128_si256(values, values, 0x81);
-    const __m256i by1 = _mm256_blendv_epi8(values, _mm256_alignr_epi8(next, values, 1),
-                                           From(length == 1 ? start : 32));
-    return _mm256_blendv_epi8(by1, _mm256_alignr_epi8(next, values, 2),
-                              From(length == 2 ? start : 32));
-}
-
 // The per-width parts of the loops in kernel_loop.h.
 struct Avx2 {
     static constexpr std::size_t kWidth = 32;
@@ -212,23 +188,16 @@ struct Avx2 {
     B64PDF_LOOP static std::size_t GatherBlock(const Tables& t, const std::uint8_t* p,
                                                std::size_t left, std::uint8_t* dst) {
         const Translated block = Translate(t, Load(p));
-        // No foreign byte, or one run of them as a line break makes; one path for both, so that
-        // no branch follows where the lines break.
-        const auto start = static_cast<unsigned>(std::countr_zero(block.foreign));
-        const std::uint32_t run = block.foreign >> (start & 31);
-        const auto length = static_cast<unsigned>(std::popcount(block.foreign));
-        if ((run & (run + 1)) != 0) return Compact(block.values, block.foreign, dst);
-        if (length <= 2) {
-            // CR LF, LF or a blank: the values behind it move down in the register.
-            Store(dst, CloseGap(block.values, start, length));
-            return 32 - length;
-        }
-        if (left >= start + length + 32) {
-            // A longer run: the values ahead of it stand in place already, and those after it
-            // come from a second load that begins behind the run.
-            Store(dst, block.values);
-            Store(dst + start, Translate(t, Load(p + start + length)).values);
-            return 32 - length;
+        Store(dst, block.values);
+        if (block.foreign == 0) return 32;
+        // One run of foreign bytes, as a line break makes: the values ahead of it stand in place
+        // already, and those after it come from a second load that begins behind the run.
+        const auto start = static_cast<unsigned>(__builtin_ctz(block.foreign));
+        const std::uint32_t run = block.foreign >> start;
+        const auto end = start + static_cast<unsigned>(__builtin_popcount(block.foreign));
+        if ((run & (run + 1)) == 0 && left >= end + 32) {
+            Store(dst + start, Translate(t, Load(p + end)).values);
+            return 32 - (end - start);
         }
         return Compact(block.values, block.foreign, dst);
     }
