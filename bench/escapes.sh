@@ -3,24 +3,15 @@
 # document: URL-safe text, JSON with "\r\n" escapes and XML with "&#13;&#10;" references, each
 # `b64pdf-cli -o - > /dev/null`, the runs of all four interleaved, median seconds and the ratio
 # to MIME.
-#   bench/escapes.sh [-r RUNS] [-s MIB] [-d SCRATCH]   (9 runs, 200 MiB, ${TMPDIR:-/tmp}/b64pdf-bench)
+#   bench/escapes.sh [-r RUNS] [-s MIB] [-d SCRATCH]   (3 runs, 200 MiB, ${TMPDIR:-/tmp}/b64pdf-bench)
 # B64PDF_KERNEL=avx2 forces the AVX2 kernel.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-runs=9
+usage=2,7
+options="s:"
 mib=200
-scratch="${TMPDIR:-/tmp}/b64pdf-bench"
-while getopts "r:s:d:" opt; do
-  case $opt in
-    r) runs=$OPTARG ;;
-    s) mib=$OPTARG ;;
-    d) scratch=$OPTARG ;;
-    *) sed -n '2,7p' "$0" >&2; exit 2 ;;
-  esac
-done
-cli="$root/build/linux/src/b64pdf-cli"
-[ -x "$cli" ] || { echo "build b64pdf-cli first (cmake --build --preset linux)" >&2; exit 1; }
+option() { mib=$2; }
+source "$(dirname "$0")/common.sh"
+root=$PWD
 mkdir -p "$scratch/escapes"
 cd "$scratch/escapes"
 for kind in mime json urlsafe; do
@@ -37,9 +28,8 @@ kinds=(mime urlsafe json xml)
 declare -A times
 for ((r = 0; r < runs; r++)); do
   for kind in "${kinds[@]}"; do
-    start=$(date +%s.%N)
-    "$cli" -o - "$kind-$mib" > /dev/null
-    times[$kind]+="$(echo "$(date +%s.%N) - $start" | bc) "
+    read -r seconds _ < <(measure "$cli" -o - "$kind-$mib")
+    times[$kind]+="$seconds "
   done
 done
 median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
