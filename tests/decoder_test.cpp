@@ -272,6 +272,20 @@ TEST_P(KernelTest, DecodesAsTheLiteralDecoderOnMegabytes) {
             << input.size() << " bytes";
 }
 
+// Line breaks of one to four bytes after lines of every width up to past two vectors, so that a
+// break falls at every position of a vector and, over the lines, after every count of values
+// before it; the text ends "=" padded.
+TEST_P(KernelTest, DecodesTextBrokenIntoLinesOfEveryWidth) {
+    const std::string text = test::EncodeBase64(test::MakeDocument(1000, 3));
+    for (const std::string_view eol : {"\n", "\r\n", " ", "\r\n\r\n", "\r\r\n", "\t \r\n"}) {
+        for (std::size_t width = 1; width <= 140; ++width) {
+            const Bytes shaped = ToBytes(test::WrapLines(text, width, eol));
+            ASSERT_EQ(DecodeChunked(Kernel(), shaped, {shaped.size()}), Literal(shaped))
+                << "lines of " << width << " and " << eol.size() << " byte(s) between them";
+        }
+    }
+}
+
 // The bytes that may stand in a stretch of Base64 text, written out here apart from the tables.
 bool Plain(std::uint8_t b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' ||
