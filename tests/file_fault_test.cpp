@@ -10,9 +10,9 @@
 
 #include "extract/extract.h"
 #include "platform/errors.h"
-#include "platform/memory.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"
+#include "support/allocations.h"
 #include "support/file_checks.h"
 #include "support/fixtures.h"
 
@@ -160,9 +160,9 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
             rows.push_back({existing ? "out of memory, a file there" : "out of memory",
                             [&, n, existing] {
                                 if (existing) test::WriteFile(output, "keep me");
-                                FailAllocationAfter(n);
+                                test::FailAllocationAfter(n);
                                 Attempt a = Fails<EOutOfMemory>(to(output));
-                                FailAllocationAfter(0);
+                                test::FailAllocationAfter(0);
                                 return a;
                             },
                             "Out of memory", existing ? Remains::Untouched : Remains::Nothing});
@@ -207,7 +207,7 @@ TEST(FileFaults, AFaultAtAnyPointLeavesNothingOfTheRun) {
     const std::vector<std::string> files = {"keep.pdf", "scan.eml"};
     enum class Way { Beside, Existing, Pipe };
     const auto run = [&](Way way) {
-        test::PipeStream pipe;
+        test::ScriptedStream pipe(test::kPipe);
         switch (way) {
             case Way::Beside:
                 return ExtractDocument(Utf8(source), kNoBox);
@@ -232,14 +232,14 @@ TEST(FileFaults, AFaultAtAnyPointLeavesNothingOfTheRun) {
         SCOPED_TRACE(static_cast<int>(way));
         for (unsigned n = 1;; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n));
-            FailAllocationAfter(n);
+            test::FailAllocationAfter(n);
             std::string failure, written;
             try {
                 written = run(way);
             } catch (const Exception& e) {
                 failure = e.Message();
             }
-            FailAllocationAfter(0);
+            test::FailAllocationAfter(0);
             if (failure.empty()) {
                 tidy(written);
                 break;
