@@ -18,19 +18,11 @@
 
 #include "cli/options.h"
 #include "extract/pass/sizes.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
 #include "support/cli_run.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::Utf8;
 
 using Result = test::CliResult;
 using test::RunCli;

@@ -3,32 +3,18 @@
 #include <random>
 
 #include "extract/copy.h"
-#include "extract/extract.h"
 #include "extract/pass/sizes.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
 #include "support/literal_decoder.h"
 #include "support/locate.h"
+#include "support/preamble.h"
 
 namespace b64pdf {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Bytes;
 using test::CanOpen;
-using test::FailureOf;
 using test::kHeld;
 using test::kNoDirectory;
 using test::kNotFound;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 TEST(ExtractDocument, WritesTheDocumentBesideTheSourceUnderAStampedName) {
     TempDir dir;

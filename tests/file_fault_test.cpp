@@ -8,13 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "extract/extract.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
 #include "support/allocations.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -29,15 +24,6 @@
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 using test::CanOpen;
 using test::kHeld;

@@ -5,13 +5,8 @@
 
 #include <functional>
 
-#include "extract/extract.h"
 #include "extract/outputs/output_name.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,16 +19,6 @@
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::FailureOf;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 // A symbolic link at `link` to the file `target`; false where the system (or Wine) has none.
 bool MakeFileLink(const fs::path& target, const fs::path& link) {

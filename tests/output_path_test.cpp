@@ -6,11 +6,7 @@
 #include <functional>
 #include <iostream>
 
-#include "extract/extract.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,14 +18,6 @@
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 // The source named as the output, also spelled otherwise: refused with a message that says so,
 // and the source keeps its bytes.

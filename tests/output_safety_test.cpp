@@ -8,14 +8,9 @@
 #include <functional>
 #include <thread>
 
-#include "extract/extract.h"
 #include "extract/outputs/output_name.h"
 #include "platform/clock.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -27,15 +22,6 @@
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 // The time-stamped names of `source` for `count` milliseconds from a moment a little ahead, so
 // that they can all be planted before the first one's millisecond comes (Wine is slow at
