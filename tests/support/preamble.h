@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::FailureOf;
 using test::kNoBox;
+using test::MakeFileLink;
 using test::TempDir;
 using test::ToBytes;
 using test::Utf8;
