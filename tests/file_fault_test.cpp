@@ -328,12 +328,9 @@ void Say(int fd, const std::string& text) {
     }
 }
 
-// POSIX: another process holds the source (flock); the open fails and nothing is made.
-TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
-    TempDir dir;
-    const fs::path source = dir / "held.b64";
-    WriteEncoded(source, test::MakeDocument(1000, 3));
-    const SourceSnapshot snapshot(source);
+// POSIX: runs `work` in a child process that holds a lock of `kind` on `path` (opened for
+// reading) until `work` is done in this one.
+void WhileAnotherProcessLocks(const fs::path& path, int kind, const std::function<void()>& work) {
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
@@ -341,9 +338,9 @@ TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
     if (holder == 0) {
         close(ready[0]);
         close(release[1]);
-        const int fd = open(Utf8(source).c_str(), O_RDONLY);
-        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        Say(ready[1], held ? "1" : "0");
+        const int fd = open(path.c_str(), O_RDONLY);
+        const char held = fd >= 0 && flock(fd, kind | LOCK_NB) == 0 ? '1' : '0';
+        if (write(ready[1], &held, 1) != 1) _exit(1);
         char c;
         while (read(release[0], &c, 1) > 0) {
         }
@@ -352,20 +349,52 @@ TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
     close(ready[1]);
     close(release[0]);
     char held = '0';
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    ASSERT_EQ(held, '1') << "the other process could not take the lock";
-
-    const Attempt a =
-        Fails<EFOpenError>([&](const ShowMessageFn& show) { ExtractDocument(Utf8(source), show); });
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    // On a device shared with the rest of the machine, a lock that cannot be had is held by
+    // yet another process: the case under test all the same.
+    if (!path.string().starts_with("/dev/")) {
+        EXPECT_EQ(held, '1') << "the other process could not lock " << path;
+    }
+    work();
     close(release[1]);
     close(ready[0]);
     waitpid(holder, nullptr, 0);
+}
 
+// POSIX: another process holds the source (flock); the open fails and nothing is made.
+TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
+    TempDir dir;
+    const fs::path source = dir / "held.b64";
+    WriteEncoded(source, test::MakeDocument(1000, 3));
+    const SourceSnapshot snapshot(source);
+    Attempt a;
+    WhileAnotherProcessLocks(source, LOCK_EX, [&] {
+        a = Fails<EFOpenError>(
+            [&](const ShowMessageFn& show) { ExtractDocument(Utf8(source), show); });
+    });
     EXPECT_EQ(a.failure, OpenFailure(source, EWOULDBLOCK));
     EXPECT_FALSE(a.okShown);
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"held.b64"});
     EXPECT_TRUE(CanOpen(source));
     snapshot.ExpectUnchanged();
+}
+
+// POSIX: devices are never locked. Another program's lock on /dev/null (or a parallel run that
+// writes there) does not fail a run into it; a shared lock on the source lets it be read.
+TEST(FileFaultsPosix, LocksOfOthersOnDevicesAndSharedLocksDoNotStopARun) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(2000, 25);
+    const fs::path source = dir / "scan.eml";
+    WriteEncoded(source, document);
+    WhileAnotherProcessLocks("/dev/null", LOCK_EX, [&] {
+        EXPECT_EQ(test::FailureOf<EFCreateError>(
+                      [&] { ExtractDocumentTo(Utf8(source), "/dev/null", kNoBox); }),
+                  "no failure");
+    });
+    WhileAnotherProcessLocks(source, LOCK_SH, [&] {
+        EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
+    });
 }
 
 // POSIX: a directory the user may not write. Root writes anywhere, so as root the extraction
@@ -481,59 +510,6 @@ TEST(FileFaults, ASourceThatAnotherReadsCanBeReadToo) {
     ExtractDocumentTo(Utf8(source), Utf8(dir / "named.pdf"), kNoBox);
     EXPECT_EQ(test::ReadFile(dir / "named.pdf"), document);
 }
-
-#ifndef _WIN32
-// POSIX: runs `work` in a child process that holds a lock of `kind` on `path` (opened for
-// reading) until `work` is done in this one.
-void WhileAnotherProcessLocks(const fs::path& path, int kind, const std::function<void()>& work) {
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(release[1]);
-        const int fd = open(path.c_str(), O_RDONLY);
-        const char held = fd >= 0 && flock(fd, kind | LOCK_NB) == 0 ? '1' : '0';
-        if (write(ready[1], &held, 1) != 1) _exit(1);
-        char c;
-        while (read(release[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char held = '0';
-    EXPECT_EQ(read(ready[0], &held, 1), 1);
-    // On a device shared with the rest of the machine, a lock that cannot be had is held by
-    // yet another process: the case under test all the same.
-    if (!path.string().starts_with("/dev/")) {
-        EXPECT_EQ(held, '1') << "the other process could not lock " << path;
-    }
-    work();
-    close(release[1]);
-    close(ready[0]);
-    waitpid(holder, nullptr, 0);
-}
-
-// POSIX: devices are never locked. Another program's lock on /dev/null (or a parallel run that
-// writes there) does not fail a run into it; a shared lock on the source lets it be read.
-TEST(FileFaultsPosix, LocksOfOthersOnDevicesAndSharedLocksDoNotStopARun) {
-    TempDir dir;
-    const Bytes document = test::MakeDocument(2000, 25);
-    const fs::path source = dir / "scan.eml";
-    WriteEncoded(source, document);
-    WhileAnotherProcessLocks("/dev/null", LOCK_EX, [&] {
-        EXPECT_EQ(test::FailureOf<EFCreateError>(
-                      [&] { ExtractDocumentTo(Utf8(source), "/dev/null", kNoBox); }),
-                  "no failure");
-    });
-    WhileAnotherProcessLocks(source, LOCK_SH, [&] {
-        EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
-        EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
-    });
-}
-#endif
 
 }  // namespace
 }  // namespace b64pdf
