@@ -1,5 +1,7 @@
 #include "shapes.h"
 
+#include "support/base64_encoder.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@ namespace {
 
 constexpr std::string_view kHeader = "%PDF-1.7\n";
 constexpr std::string_view kTrailer = "\n%%EOF\n";
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // splitmix64: fast, and random enough that no compressor gains on it.
 class Random {
@@ -24,43 +25,6 @@ class Random {
 
   private:
     std::uint64_t state_ = 20240601;
-};
-
-// Encodes bytes to Base64 and breaks the text into the shape's lines as it goes.
-class Encoder {
-  public:
-    Encoder(const Shape& shape, const std::function<void(std::string_view)>& put)
-        : shape_(shape), put_(put) {}
-
-    // `size` is a multiple of 3 except in the last call.
-    void Add(const std::uint8_t* bytes, std::size_t size) {
-        text_.clear();
-        for (std::size_t i = 0; i < size; i += 3) {
-            const std::size_t left = size - i;
-            const std::uint32_t word =
-                static_cast<std::uint32_t>(bytes[i]) << 16 |
-                (left > 1 ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0) |
-                (left > 2 ? bytes[i + 2] : 0);
-            Char(kAlphabet[word >> 18 & 63]);
-            Char(kAlphabet[word >> 12 & 63]);
-            Char(left > 1 ? kAlphabet[word >> 6 & 63] : '=');
-            Char(left > 2 ? kAlphabet[word & 63] : '=');
-        }
-        put_(text_);
-    }
-
-  private:
-    void Char(char c) {
-        text_.push_back(c);
-        if (shape_.width == 0 || ++column_ < shape_.width) return;
-        text_.append(shape_.separator);
-        column_ = 0;
-    }
-
-    const Shape& shape_;
-    const std::function<void(std::string_view)>& put_;
-    std::string text_;
-    std::size_t column_ = 0;
 };
 
 }  // namespace
@@ -82,7 +46,8 @@ std::uint64_t WriteDocument(const Shape& shape, std::uint64_t size,
         static_cast<std::uint64_t>(static_cast<double>(size) * 3.0 / 4.0 / perLine) / 3 * 3 - 6;
     const std::uint64_t body = document - kHeader.size() - kTrailer.size();
 
-    Encoder encoder(shape, put);
+    test::Base64Encoder encoder(shape.width, shape.separator);
+    std::string text;
     Random random;
     std::vector<std::uint8_t> piece(3 << 16);
     std::uint64_t done = 0;  // bytes of the document encoded
@@ -103,8 +68,11 @@ std::uint64_t WriteDocument(const Shape& shape, std::uint64_t size,
             if (at >= kHeader.size() + body)
                 piece[i] = static_cast<std::uint8_t>(kTrailer[at - kHeader.size() - body]);
         }
-        encoder.Add(piece.data(), count);
+        text.clear();
+        encoder.Add(piece.data(), count, text);
         done += count;
+        if (done == document) encoder.Finish(text);
+        put(text);
     }
     return document;
 }

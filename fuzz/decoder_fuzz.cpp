@@ -10,7 +10,7 @@
 #include "EncdDecd/EncdDecd.h"
 #include "EncdDecd/decoder.h"
 #include "model.h"
-#include "platform/stream.h"
+#include "support/scripted_stream.h"
 
 namespace b64pdf::fuzz {
 namespace {
@@ -103,11 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (skip == 0) {
-        TMemoryStream in, out;
-        in.WriteBuffer(text, textSize);
-        in.SetPosition(0);
+        test::ScriptedStream in(std::string_view(reinterpret_cast<const char*>(text), textSize)),
+            out;
         Base64DecodeStream(in, out);
-        Check(Bytes(out.Memory(), out.Memory() + out.DataSize()) == expected, "Base64DecodeStream");
+        Check(out.Content() == expected, "Base64DecodeStream");
         Check(in.Position() == static_cast<std::int64_t>(textSize),
               "Base64DecodeStream left the input before its end");
     }

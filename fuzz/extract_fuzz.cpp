@@ -9,84 +9,59 @@
 
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/pass/hold_buffer.h"
 #include "extract/outputs/safe_name.h"
 #include "extract/pass/sizes.h"
 #include "model.h"
 #include "pick_sizes.h"
 #include "platform/errors.h"
+#include "support/extraction.h"
 
 namespace {
 
-// An output like a pipe: written in order, never sought or cut back.
-class Pipe final : public b64pdf::TStream {
-  public:
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        const auto* b = static_cast<const std::uint8_t*>(buffer);
-        content.insert(content.end(), b, b + count);
-        return count;
+b64pdf::fuzz::Bytes CopyChecked(b64pdf::TStream& source, bool pipe) {
+    b64pdf::test::ScriptedStream out(pipe ? b64pdf::test::kPipe : b64pdf::test::StreamScript{});
+    try {
+        return b64pdf::test::CopyOut(source, out);
+    } catch (const b64pdf::ENoDocument&) {
+        if (!pipe) throw;
+        // A document that breaks off once the pipe's head hold is full fails the run, having
+        // written part of it; the model's document, if any, came later. (The hold counts the
+        // bytes received, those held after a trailer that is not the last included, so what
+        // reached the pipe may be less than the hold.)
+        b64pdf::fuzz::Check(!out.Content().empty(),
+                            "a cut-off document failed the run without writing any of it");
+        return {};
     }
-    std::int64_t Seek(std::int64_t, b64pdf::SeekOrigin) override {
-        b64pdf::fuzz::Fail("a pipe sought");
-    }
-    void SetSize(std::int64_t) override { b64pdf::fuzz::Fail("a pipe cut back"); }
-    b64pdf::fuzz::Bytes content;
-};
-
-b64pdf::fuzz::Bytes CopyOut(b64pdf::TStream& source, bool pipe) {
-    const b64pdf::fuzz::Bytes none{'<', 'n', 'o', 'n', 'e', '>'};
-    if (pipe) {
-        Pipe out;
-        try {
-            return b64pdf::CopyDocument(source, out) ? out.content : none;
-        } catch (const b64pdf::ENoDocument&) {
-            // A document that breaks off once the pipe's head hold is full fails the run, having
-            // written part of it; the model's document, if any, came later. (The hold counts
-            // the bytes received, those held after a trailer that is not the last included, so
-            // what reached the pipe may be less than the hold.)
-            b64pdf::fuzz::Check(!out.content.empty(),
-                                "a cut-off document failed the run without writing any of it");
-            return {};
-        }
-    }
-    b64pdf::TMemoryStream out;
-    if (!b64pdf::CopyDocument(source, out)) return none;
-    return b64pdf::fuzz::Bytes(out.Memory(), out.Memory() + out.DataSize());
 }
 
 }  // namespace
 
-// Says at the end how often the held bytes went to a temporary file (the small holds of the fuzz
-// build make the fuzzer reach that path) and which sizes the runs took.
-void ReportSpills() {
-    std::fprintf(stderr, "held bytes spilled to a temporary file %llu times\n",
-                 static_cast<unsigned long long>(b64pdf::HeldBytesSpills()));
+// Says at the end which sizes the runs took.
+void ReportSizes() {
     std::fprintf(stderr, "sizes explored: %s\n", b64pdf::fuzz::ExploredSizes().c_str());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace b64pdf;
     using namespace b64pdf::fuzz;
-    static const bool reporting = std::atexit(ReportSpills) == 0;
+    static const bool reporting = std::atexit(ReportSizes) == 0;
     (void)reporting;
     UseSizes(PickedSizes(data, size));
     const Bytes text(data + PickedTextStart(size), data + size);
-    TMemoryStream source;
-    source.WriteBuffer(text.data(), text.size());
+    test::ScriptedStream source(text);
     // The first document is the first of all of them.
     const std::vector<Bytes> all = ExpectedDocuments(text, true);
     source.SetPosition(0);
     // Into a file or into a pipe, the one taken by the text's size.
     const bool pipe = text.size() % 2 == 1;
-    const Bytes copied = CopyOut(source, pipe);
+    const Bytes copied = CopyChecked(source, pipe);
     Check(copied.empty() || copied == (all.empty() ? Bytes{'<', 'n', 'o', 'n', 'e', '>'} : all[0]),
           "wrote other bytes than the model's document", pipe ? "into a pipe" : "into a file");
     // Every document, each into a stream of its own.
     struct Each final : DocumentTarget {
-        std::vector<std::unique_ptr<TMemoryStream>> outputs;
+        std::vector<std::unique_ptr<test::TMemoryStream>> outputs;
         TStream& Open(std::size_t index) override {
-            if (index == outputs.size()) outputs.push_back(std::make_unique<TMemoryStream>());
+            if (index == outputs.size()) outputs.push_back(std::make_unique<test::TMemoryStream>());
             Check(index + 1 == outputs.size(), "a document opened out of turn");
             return *outputs[index];
         }

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "extract/pass/sizes.h"
-#include "platform/stream.h"
 #include "support/literal_decoder.h"
 #include "support/locate.h"
+#include "support/scripted_stream.h"
 
 namespace b64pdf::fuzz {
 
@@ -28,11 +28,9 @@ Bytes DropBase64Chars(const std::uint8_t* text, std::size_t size, unsigned skip)
 }
 
 Bytes LiteralDecode(const Bytes& text) {
-    TMemoryStream in, out;
-    in.WriteBuffer(text.data(), text.size());
-    in.SetPosition(0);
+    test::ScriptedStream in(text), out;
     reference::LiteralBase64DecodeStream(in, out);
-    return Bytes(out.Memory(), out.Memory() + out.DataSize());
+    return out.Content();
 }
 
 namespace {

@@ -14,16 +14,10 @@
 #include <thread>
 #include <tuple>
 
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
 
 std::string EncodedMail(const Bytes& document) {
     return "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +

@@ -21,22 +21,17 @@
 #include "cli/option_table.h"
 #include "cli/options.h"
 #include "extract/pass/sizes.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
 #include "support/cli_run.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 namespace b64pdf {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::Utf8;
-
 using Result = test::CliResult;
 using test::RunCli;
+
+// Standard output as the run holds it: written where it stands, never cut back.
+constexpr test::StreamScript kStandardOutput{.cutBack = false};
 
 // The first two lines that a run printed.
 std::pair<std::string, std::string> TwoLines(const std::string& printed) {
@@ -143,30 +138,21 @@ TEST(Cli, OutputOptionWritesToThePathGivenOrToStandardOutput) {
     EXPECT_EQ(test::ToBytes(r.out), a);
 }
 
-// Standard output that, at the run's first write to it, tries the source: whether another open
-// can read it, and whether an open alone is refused (the run still holds it).
-class SourceProbe final : public TStream {
-  public:
-    explicit SourceProbe(std::string source) : source_(std::move(source)) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void*, std::size_t count) override {
-        if (readerSaw_.empty()) {
-            readerSaw_ = Try(TFileStream::Mode::OpenRead);
-            aloneSaw_ = Try(TFileStream::Mode::OpenReadAlone);
-        }
-        return count;
+// The ways of opening the source that the run's first write to standard output finds: whether
+// another open can read it, and whether an open alone is refused (the run still holds it).
+struct SourceProbe {
+    explicit SourceProbe(const std::string& source) {
+        out.onWrite = [this, source](std::string_view) {
+            if (!readerSaw.empty()) return;
+            const auto tried = [&](TFileStream::Mode mode) {
+                return test::FailureOf<EFOpenError>([&] { TFileStream other(source, mode); });
+            };
+            readerSaw = tried(TFileStream::Mode::OpenRead);
+            aloneSaw = tried(TFileStream::Mode::OpenReadAlone);
+        };
     }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-    void SetSize(std::int64_t) override {}
-    const std::string& ReaderSaw() const { return readerSaw_; }
-    const std::string& AloneSaw() const { return aloneSaw_; }
-
-  private:
-    std::string Try(TFileStream::Mode mode) const {
-        return test::FailureOf<EFOpenError>([&] { TFileStream other(source_, mode); });
-    }
-    std::string source_;
-    std::string readerSaw_, aloneSaw_;
+    test::ScriptedStream out{kStandardOutput};
+    std::string readerSaw, aloneSaw;
 };
 
 // The run shares its source with other readers, while it writes a document and while it lists
@@ -179,12 +165,12 @@ TEST(Cli, OthersMayReadTheSourceWhileTheRunHoldsIt) {
         "Cannot open file \"" + ExpandFileName(source) + "\". " + SysErrorMessage(test::kHeld);
     for (const char* option : {"--output=-", "--list"}) {
         SCOPED_TRACE(option);
-        SourceProbe out(source);
+        SourceProbe probe(source);
         std::ostringstream err;
-        cli::Io io{out, err};
+        cli::Io io{probe.out, err};
         EXPECT_EQ(cli::Run({option, source}, io), 0) << err.str();
-        EXPECT_EQ(out.ReaderSaw(), "no failure");
-        EXPECT_EQ(out.AloneSaw(), heldFailure);
+        EXPECT_EQ(probe.readerSaw, "no failure");
+        EXPECT_EQ(probe.aloneSaw, heldFailure);
     }
 }
 
@@ -447,32 +433,6 @@ TEST(Cli, ListingSeveralFilesNamesEach) {
                          "\"\nb64pdf-cli: 2 files gave documents, 1 had none, 0 failed\n");
 }
 
-// An output that checks, at each path printed, that the file is whole and that the next one of
-// --all is not begun yet: each path is printed as soon as its file is complete.
-class PathChecker final : public TStream {
-  public:
-    explicit PathChecker(std::vector<Bytes> documents) : documents_(std::move(documents)) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        std::string line(static_cast<const char*>(buffer), count);
-        const fs::path path = test::FromUtf8(line.substr(0, line.size() - 1));
-        EXPECT_EQ(test::ReadFile(path), documents_.at(printed_.size())) << line;
-        const std::string name = Utf8(path);
-        const std::string next =
-            name.substr(0, name.find("_.pdf") + 2) + std::to_string(printed_.size() + 2) + ".pdf";
-        EXPECT_FALSE(fs::exists(test::FromUtf8(next))) << next;
-        printed_.push_back(line);
-        return count;
-    }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-    void SetSize(std::int64_t) override {}
-    std::size_t Printed() const { return printed_.size(); }
-
-  private:
-    std::vector<Bytes> documents_;
-    std::vector<std::string> printed_;
-};
-
 TEST(Cli, AllPrintsEachPathOnceItsFileIsComplete) {
     TempDir dir;
     std::vector<Bytes> documents;
@@ -482,41 +442,45 @@ TEST(Cli, AllPrintsEachPathOnceItsFileIsComplete) {
         text += test::EncodeBase64(documents.back()) + "\r\n--sep\r\n";
     }
     test::WriteFile(dir / "three.eml", text);
+    // At each path printed, the file is whole and the next one is not begun yet.
+    std::size_t printed = 0;
+    test::ScriptedStream out(kStandardOutput);
+    out.onWrite = [&](std::string_view line) {
+        const fs::path path = test::FromUtf8(line.substr(0, line.size() - 1));
+        EXPECT_EQ(test::ReadFile(path), documents.at(printed)) << line;
+        const std::string name = Utf8(path);
+        const std::string next =
+            name.substr(0, name.find("_.pdf") + 2) + std::to_string(printed + 2) + ".pdf";
+        EXPECT_FALSE(fs::exists(test::FromUtf8(next))) << next;
+        ++printed;
+    };
     std::ostringstream err;
-    PathChecker out(documents);
     cli::Io io{out, err};
     EXPECT_EQ(cli::Run({"--all", Utf8(dir / "three.eml")}, io), 0) << err.str();
-    EXPECT_EQ(out.Printed(), 3u);
+    EXPECT_EQ(printed, 3u);
 }
 
 #ifndef _WIN32
-// An output that other threads may wait on until it holds a number of lines.
-class LineWatch final : public TStream {
-  public:
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        std::lock_guard lock(mutex_);
-        text_.append(static_cast<const char*>(buffer), count);
-        changed_.notify_all();
-        return count;
+// Standard output that other threads may wait on until it holds a number of lines.
+struct LineWatch {
+    LineWatch() {
+        out.onWrite = [this](std::string_view bytes) {
+            std::lock_guard lock(mutex);
+            text.append(bytes);
+            changed.notify_all();
+        };
     }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-    void SetSize(std::int64_t) override {}
     bool WaitForLines(std::size_t lines, std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] {
-            return static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) >= lines;
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] {
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
         });
     }
-    std::string Text() {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
 
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string text_;
+    test::ScriptedStream out{kStandardOutput};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string text;
 };
 
 // POSIX: --list prints each document as soon as it is found: from a FIFO, the first line comes
@@ -526,7 +490,7 @@ TEST(Cli, ListPrintsEachDocumentAsItIsFound) {
     const fs::path fifo = dir / "documents";
     ASSERT_EQ(mkfifo(Utf8(fifo).c_str(), 0600), 0);
     const Bytes a = test::MakeDocument(300, 11), b = test::MakeDocument(400, 12);
-    LineWatch out;
+    LineWatch watch;
     bool firstBeforeSecond = false;
     std::thread feeder([&] {
         const int fd = open(Utf8(fifo).c_str(), O_WRONLY);
@@ -540,17 +504,17 @@ TEST(Cli, ListPrintsEachDocumentAsItIsFound) {
         };
         // The first document, then text enough that the reads before the second one end.
         put(test::EncodeBase64(a) + "\n" + std::string(2 * bufferSizes.chunk, '.'));
-        firstBeforeSecond = out.WaitForLines(1, std::chrono::seconds(20));
+        firstBeforeSecond = watch.WaitForLines(1, std::chrono::seconds(20));
         put("\n" + test::EncodeBase64(b) + "\n");
         close(fd);
     });
     std::ostringstream err;
-    cli::Io io{out, err};
+    cli::Io io{watch.out, err};
     const int status = cli::Run({"--list", Utf8(fifo)}, io);
     feeder.join();
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_TRUE(firstBeforeSecond);
-    const std::string text = out.Text();
+    const std::string text = watch.text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
@@ -586,18 +550,12 @@ TEST(Cli, ControlCharactersInNamesArePrintedEscaped) {
 
 // Memory refused by the standard library (std::bad_alloc) is the "Out of memory" failure.
 TEST(Cli, MemoryRefusedAnywhereIsOutOfMemory) {
-    class Refusing final : public TStream {
-      public:
-        std::size_t Read(void*, std::size_t) override { return 0; }
-        std::size_t Write(const void*, std::size_t) override { throw std::bad_alloc(); }
-        std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-        void SetSize(std::int64_t) override {}
-    };
     TempDir dir;
     test::WriteFile(dir / "a.b64", test::EncodeBase64(test::MakeDocument(300, 11)));
     for (const bool toOutput : {true, false}) {
         std::ostringstream err;
-        Refusing out;
+        test::ScriptedStream out(kStandardOutput);
+        out.onWrite = [](std::string_view) { throw std::bad_alloc(); };
         cli::Io io{out, err};
         std::vector<std::string> args = {Utf8(dir / "a.b64")};
         if (toOutput) args.insert(args.begin(), {"-o", "-"});

@@ -25,7 +25,7 @@ using test::Bytes;
 using test::ToBytes;
 
 Bytes DecodeWith(void (*decode)(TStream&, TStream&), const Bytes& input) {
-    TMemoryStream in, out;
+    test::TMemoryStream in, out;
     in.WriteBuffer(input.data(), input.size());
     in.SetPosition(0);
     decode(in, out);
@@ -128,63 +128,46 @@ TEST(Base64DecodeTable, HoldsTheAlphabetAnd64Elsewhere) {
     }
 }
 
-// Counts the stream calls that the block algorithm makes.
-class CountingStream final : public TStream {
-  public:
-    explicit CountingStream(const std::string& data) {
-        inner_.WriteBuffer(data.data(), data.size()), inner_.SetPosition(0);
-    }
-    std::size_t Read(void* b, std::size_t n) override {
-        ++(n == 1 ? singleReads : blockReads);
-        return inner_.Read(b, n);
-    }
-    std::size_t Write(const void* b, std::size_t n) override { return inner_.Write(b, n); }
-    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override {
-        ++seeks;
-        return inner_.Seek(o, origin);
-    }
-    void SetSize(std::int64_t s) override { inner_.SetSize(s); }
-    int singleReads = 0, blockReads = 0, seeks = 0;
+// Reads of one byte and reads of a block that `in` was asked for.
+std::pair<std::size_t, std::size_t> SingleAndBlockReads(const test::ScriptedStream& in) {
+    std::size_t single = 0;
+    for (const auto& read : in.Reads()) single += read.count == 1;
+    return {single, in.Reads().size() - single};
+}
 
-  private:
-    TMemoryStream inner_;
-};
-
-class CountingSink final : public TStream {
-  public:
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void*, std::size_t n) override {
-        sizes.push_back(n);
-        return n;
-    }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-    void SetSize(std::int64_t) override {}
+// The sizes of the writes `out` took.
+std::vector<std::size_t> WriteSizes(const test::ScriptedStream& out) {
     std::vector<std::size_t> sizes;
-};
+    for (const auto& write : out.Writes()) sizes.push_back(write.count);
+    return sizes;
+}
 
 // The reference is only worth its name if it walks the input exactly as the block algorithm does.
 TEST(LiteralDecoder, MakesTheStreamCallsOfTheBlockAlgorithm) {
-    {
-        CountingStream in("");
-        CountingSink out;
+    const std::string line = std::string(76, 'A');
+    const struct {
+        std::string text;
+        std::optional<std::size_t> singleReads, blockReads;
+        std::vector<std::size_t> writes;
+    } cases[] = {
+        {"", 1, 1, {0}},
+        {line, std::nullopt, std::nullopt, {57, 0}},
+        // Two MIME lines: every line after the first costs CR, LF and its first character; the
+        // last, CR, LF and the read at the end.
+        {line + "\r\n" + std::string(76, 'B') + "\r\n", 1 + 3 + 3, std::nullopt, {57, 57, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::ScriptedStream in(c.text), out;
         reference::LiteralBase64DecodeStream(in, out);
-        EXPECT_EQ(in.singleReads, 1);
-        EXPECT_EQ(in.blockReads, 1);
-        EXPECT_EQ(out.sizes, (std::vector<std::size_t>{0}));
-    }
-    {
-        CountingStream in(std::string(76, 'A'));
-        CountingSink out;
-        reference::LiteralBase64DecodeStream(in, out);
-        EXPECT_EQ(out.sizes, (std::vector<std::size_t>{57, 0}));
-    }
-    {
-        // Two MIME lines: every line after the first costs CR, LF and its first character.
-        CountingStream in(std::string(76, 'A') + "\r\n" + std::string(76, 'B') + "\r\n");
-        CountingSink out;
-        reference::LiteralBase64DecodeStream(in, out);
-        EXPECT_EQ(in.singleReads, 1 + 3 + 3);  // the last: CR, LF and the read at the end
-        EXPECT_EQ(out.sizes, (std::vector<std::size_t>{57, 57, 0}));
+        const auto [single, block] = SingleAndBlockReads(in);
+        if (c.singleReads) {
+            EXPECT_EQ(single, *c.singleReads);
+        }
+        if (c.blockReads) {
+            EXPECT_EQ(block, *c.blockReads);
+        }
+        EXPECT_EQ(WriteSizes(out), c.writes);
     }
 }
 

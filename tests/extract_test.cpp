@@ -3,32 +3,18 @@
 #include <random>
 
 #include "extract/copy.h"
-#include "extract/extract.h"
 #include "extract/pass/sizes.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
 #include "support/literal_decoder.h"
 #include "support/locate.h"
+#include "support/preamble.h"
 
 namespace b64pdf {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Bytes;
 using test::CanOpen;
-using test::FailureOf;
 using test::kHeld;
 using test::kNoDirectory;
 using test::kNotFound;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 TEST(ExtractDocument, WritesTheDocumentBesideTheSourceUnderAStampedName) {
     TempDir dir;
@@ -234,33 +220,22 @@ TEST(ExtractDocument, HandlesNonAsciiPaths) {
     EXPECT_EQ(test::ReadFile(test::FromUtf8(output)), document);
 }
 
-// A stream over memory whose writes store fewer bytes than asked from the n-th write on.
-class ShortWrites final : public TStream {
-  public:
-    explicit ShortWrites(int okWrites) : okWrites_(okWrites) {}
-    std::size_t Read(void* b, std::size_t n) override { return inner_.Read(b, n); }
-    std::size_t Write(const void* b, std::size_t n) override {
-        if (okWrites_-- > 0) return inner_.Write(b, n);
-        return inner_.Write(b, n / 2);
-    }
-    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
-    void SetSize(std::int64_t s) override { inner_.SetSize(s); }
-    bool CanCutBack() override { return true; }
-
-  private:
-    int okWrites_;
-    TMemoryStream inner_;
-};
-
+// A write that stores fewer bytes than asked, as on a full disk, at any of the first writes.
 TEST(CopyDocument, AShortWriteIsAFailure) {
     const Bytes document = test::MakeDocument(3 << 20, 9);
     const std::string text = test::EncodeBase64(document);
-    for (const int okWrites : {0, 1, 2}) {
-        TMemoryStream source;
-        source.WriteBuffer(text.data(), text.size());
-        source.SetPosition(0);
-        ShortWrites output(okWrites);
-        EXPECT_THROW(CopyDocument(source, output), EWriteError) << okWrites;
+    test::ScriptedStream whole;
+    {
+        test::ScriptedStream source(text);
+        ASSERT_TRUE(CopyDocument(source, whole));
+    }
+    ASSERT_GE(whole.Writes().size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto [position, count] = whole.Writes()[k];
+        test::ScriptedStream source(text),
+            output(test::StreamScript{.fault = test::StreamFault::ShortWrite,
+                                      .faultAt = position + count / 2});
+        EXPECT_THROW(CopyDocument(source, output), EWriteError) << "write " << k;
     }
 }
 
@@ -296,13 +271,13 @@ TEST(CopyDocument, FindsADocumentThatTextBeforeItShifts) {
     };
     for (const auto& c : cases) {
         for (const bool streamed : {false, true}) {
-            TMemoryStream source;
+            test::TMemoryStream source;
             source.WriteBuffer(c.text.data(), c.text.size());
             source.SetPosition(0);
             EXPECT_EQ(test::CopyOut(source, streamed), c.expected) << c.what << streamed;
         }
     }
-    TMemoryStream source, output;
+    test::TMemoryStream source, output;
     const std::string none =
         "Hello, no document here at all: " + test::EncodeBase64(ToBytes("plain words"));
     source.WriteBuffer(none.data(), none.size());
@@ -328,7 +303,7 @@ TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
         decoded.insert(decoded.end(), more.begin(), more.end());
         const std::string text = test::EncodeBase64(decoded);
 
-        TMemoryStream literalIn, literalOut;
+        test::TMemoryStream literalIn, literalOut;
         literalIn.WriteBuffer(text.data(), text.size());
         literalIn.SetPosition(0);
         reference::LiteralBase64DecodeStream(literalIn, literalOut);
@@ -338,7 +313,7 @@ TEST(CopyDocument, AgreesWithLocateDocumentWhereverTheChunkBoundsFall) {
                              literalOut.Memory() + loc.DocumentStart + loc.DocumentLength);
 
         for (const bool streamed : {false, true}) {
-            TMemoryStream source;
+            test::TMemoryStream source;
             source.WriteBuffer(text.data(), text.size());
             source.SetPosition(0);
             EXPECT_EQ(test::CopyOut(source, streamed), expected)

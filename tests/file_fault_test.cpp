@@ -1,6 +1,7 @@
 // Real faults of files and file systems, met through ExtractDocument: what each reports, what it
-// leaves on disk, and that the source stays as it was. Tests that need a POSIX system (a second
-// process, flock, file size limits, /proc, a mounted full disk) are marked so.
+// leaves on disk, and that the source stays as it was; and the locks of others, which stop a run
+// only where they must. Tests that need a POSIX system (a second process, flock, file size
+// limits, /proc, a mounted full disk) are marked so.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,13 +9,8 @@
 #include <functional>
 #include <random>
 
-#include "extract/extract.h"
-#include "platform/errors.h"
-#include "platform/memory.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/allocations.h"
+#include "support/preamble.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -29,15 +25,6 @@
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 using test::CanOpen;
 using test::kHeld;
@@ -160,9 +147,9 @@ TEST(FileFaults, EveryKindOfFailureLeavesTheSourceAsItWas) {
             rows.push_back({existing ? "out of memory, a file there" : "out of memory",
                             [&, n, existing] {
                                 if (existing) test::WriteFile(output, "keep me");
-                                FailAllocationAfter(n);
+                                test::FailAllocationAfter(n);
                                 Attempt a = Fails<EOutOfMemory>(to(output));
-                                FailAllocationAfter(0);
+                                test::FailAllocationAfter(0);
                                 return a;
                             },
                             "Out of memory", existing ? Remains::Untouched : Remains::Nothing});
@@ -207,7 +194,7 @@ TEST(FileFaults, AFaultAtAnyPointLeavesNothingOfTheRun) {
     const std::vector<std::string> files = {"keep.pdf", "scan.eml"};
     enum class Way { Beside, Existing, Pipe };
     const auto run = [&](Way way) {
-        test::PipeStream pipe;
+        test::ScriptedStream pipe(test::kPipe);
         switch (way) {
             case Way::Beside:
                 return ExtractDocument(Utf8(source), kNoBox);
@@ -232,14 +219,14 @@ TEST(FileFaults, AFaultAtAnyPointLeavesNothingOfTheRun) {
         SCOPED_TRACE(static_cast<int>(way));
         for (unsigned n = 1;; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n));
-            FailAllocationAfter(n);
+            test::FailAllocationAfter(n);
             std::string failure, written;
             try {
                 written = run(way);
             } catch (const Exception& e) {
                 failure = e.Message();
             }
-            FailAllocationAfter(0);
+            test::FailAllocationAfter(0);
             if (failure.empty()) {
                 tidy(written);
                 break;
@@ -341,12 +328,9 @@ void Say(int fd, const std::string& text) {
     }
 }
 
-// POSIX: another process holds the source (flock); the open fails and nothing is made.
-TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
-    TempDir dir;
-    const fs::path source = dir / "held.b64";
-    WriteEncoded(source, test::MakeDocument(1000, 3));
-    const SourceSnapshot snapshot(source);
+// POSIX: runs `work` in a child process that holds a lock of `kind` on `path` (opened for
+// reading) until `work` is done in this one.
+void WhileAnotherProcessLocks(const fs::path& path, int kind, const std::function<void()>& work) {
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
@@ -354,9 +338,9 @@ TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
     if (holder == 0) {
         close(ready[0]);
         close(release[1]);
-        const int fd = open(Utf8(source).c_str(), O_RDONLY);
-        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        Say(ready[1], held ? "1" : "0");
+        const int fd = open(path.c_str(), O_RDONLY);
+        const char held = fd >= 0 && flock(fd, kind | LOCK_NB) == 0 ? '1' : '0';
+        if (write(ready[1], &held, 1) != 1) _exit(1);
         char c;
         while (read(release[0], &c, 1) > 0) {
         }
@@ -365,20 +349,52 @@ TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
     close(ready[1]);
     close(release[0]);
     char held = '0';
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    ASSERT_EQ(held, '1') << "the other process could not take the lock";
-
-    const Attempt a =
-        Fails<EFOpenError>([&](const ShowMessageFn& show) { ExtractDocument(Utf8(source), show); });
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    // On a device shared with the rest of the machine, a lock that cannot be had is held by
+    // yet another process: the case under test all the same.
+    if (!path.string().starts_with("/dev/")) {
+        EXPECT_EQ(held, '1') << "the other process could not lock " << path;
+    }
+    work();
     close(release[1]);
     close(ready[0]);
     waitpid(holder, nullptr, 0);
+}
 
+// POSIX: another process holds the source (flock); the open fails and nothing is made.
+TEST(FileFaultsPosix, ASourceHeldByAnotherProcessCannotBeOpened) {
+    TempDir dir;
+    const fs::path source = dir / "held.b64";
+    WriteEncoded(source, test::MakeDocument(1000, 3));
+    const SourceSnapshot snapshot(source);
+    Attempt a;
+    WhileAnotherProcessLocks(source, LOCK_EX, [&] {
+        a = Fails<EFOpenError>(
+            [&](const ShowMessageFn& show) { ExtractDocument(Utf8(source), show); });
+    });
     EXPECT_EQ(a.failure, OpenFailure(source, EWOULDBLOCK));
     EXPECT_FALSE(a.okShown);
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"held.b64"});
     EXPECT_TRUE(CanOpen(source));
     snapshot.ExpectUnchanged();
+}
+
+// POSIX: devices are never locked. Another program's lock on /dev/null (or a parallel run that
+// writes there) does not fail a run into it; a shared lock on the source lets it be read.
+TEST(FileFaultsPosix, LocksOfOthersOnDevicesAndSharedLocksDoNotStopARun) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(2000, 25);
+    const fs::path source = dir / "scan.eml";
+    WriteEncoded(source, document);
+    WhileAnotherProcessLocks("/dev/null", LOCK_EX, [&] {
+        EXPECT_EQ(test::FailureOf<EFCreateError>(
+                      [&] { ExtractDocumentTo(Utf8(source), "/dev/null", kNoBox); }),
+                  "no failure");
+    });
+    WhileAnotherProcessLocks(source, LOCK_SH, [&] {
+        EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
+        EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
+    });
 }
 
 // POSIX: a directory the user may not write. Root writes anywhere, so as root the extraction
@@ -480,6 +496,20 @@ TEST(FileFaultsPosix, AFullDiskFailsTheWriteAndLeavesNoPart) {
 }
 
 #endif  // !_WIN32
+
+// Reading takes no lock that keeps another reader out: a source that another holds open for
+// reading is read, listed and extracted.
+TEST(FileFaults, ASourceThatAnotherReadsCanBeReadToo) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(2000, 24);
+    const fs::path source = dir / "shared.eml";
+    WriteEncoded(source, document);
+    TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead);
+    EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
+    EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
+    ExtractDocumentTo(Utf8(source), Utf8(dir / "named.pdf"), kNoBox);
+    EXPECT_EQ(test::ReadFile(dir / "named.pdf"), document);
+}
 
 }  // namespace
 }  // namespace b64pdf

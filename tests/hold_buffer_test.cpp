@@ -5,6 +5,7 @@
 #include "extract/pass/hold_buffer.h"
 #include "platform/errors.h"
 #include "support/fixtures.h"
+#include "support/temporary_directory.h"
 
 namespace b64pdf {
 namespace {
@@ -47,12 +48,15 @@ TEST(HoldBuffer, GivesBackExactlyWhatItHolds) {
 }
 
 TEST(HoldBuffer, WithoutSpillingRefusesWhatDoesNotFit) {
+    // No temporary directory: a byte that went to a file would fail the append.
+    const test::TempDir dir;
+    const test::TemporaryDirectoryAt absent(test::Utf8(dir / "absent"));
+    ASSERT_FALSE(test::TemporaryFilesWork());
     HoldBuffer held;
     const Bytes bytes(600, 'x');
     EXPECT_TRUE(held.Append(bytes.data(), bytes.size(), 1000, false));
     EXPECT_FALSE(held.Append(bytes.data(), bytes.size(), 1000, false));
     EXPECT_EQ(held.Size(), 600u);
-    EXPECT_FALSE(held.Spilled());
     EXPECT_THROW(held.Take(601, [](const std::uint8_t*, std::size_t) {}), EStreamError);
 }
 

@@ -29,7 +29,7 @@ struct Found {
 };
 Found FindIn(const std::string& text) {
     Found found;
-    TMemoryStream source;
+    test::TMemoryStream source;
     source.WriteBuffer(text.data(), text.size());
     source.SetPosition(0);
     found.first = test::CopyOut(source, false);

@@ -3,7 +3,6 @@
 // are, and the source is read once.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 #include "extract/copy.h"
@@ -17,64 +16,9 @@ namespace {
 
 using test::Bytes;
 using test::Join;
+using test::ScriptedStream;
+using test::StreamScript;
 using test::ToBytes;
-
-// A memory stream that notes how large it ever grew, how many bytes were read from it and the
-// sizes of the writes it took.
-class Watched final : public TStream {
-  public:
-    explicit Watched(bool cutBack = true) : cutBack_(cutBack) {}
-    explicit Watched(const std::string& content) {
-        inner_.WriteBuffer(content.data(), content.size());
-        inner_.SetPosition(0);
-    }
-    std::size_t Read(void* b, std::size_t n) override {
-        const std::size_t got = inner_.Read(b, n);
-        bytesRead_ += got;
-        return got;
-    }
-    std::size_t Write(const void* b, std::size_t n) override {
-        const std::size_t put = inner_.Write(b, n);
-        largest_ = std::max(largest_, inner_.DataSize());
-        writes_.push_back(n);
-        return put;
-    }
-    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
-    void SetSize(std::int64_t s) override { inner_.SetSize(s); }
-    bool CanCutBack() override { return cutBack_; }
-
-    Bytes Content() const { return Bytes(inner_.Memory(), inner_.Memory() + inner_.DataSize()); }
-    std::size_t Largest() const { return largest_; }
-    std::uint64_t BytesRead() const { return bytesRead_; }
-    const std::vector<std::size_t>& Writes() const { return writes_; }
-
-  private:
-    bool cutBack_ = true;
-    TMemoryStream inner_;
-    std::size_t largest_ = 0;
-    std::uint64_t bytesRead_ = 0;
-    std::vector<std::size_t> writes_;
-};
-
-// An input that can only be read forward, as standard input or a pipe.
-class OneWay final : public TStream {
-  public:
-    explicit OneWay(const std::string& content) : content_(content) {}
-    std::size_t Read(void* b, std::size_t n) override {
-        n = std::min(n, content_.size() - at_);
-        std::memcpy(b, content_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-    std::size_t Write(const void*, std::size_t) override { return 0; }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override { throw EStreamError("not seekable"); }
-    void SetSize(std::int64_t) override {}
-    bool CanSeek() override { return false; }
-
-  private:
-    std::string content_;
-    std::size_t at_ = 0;
-};
 
 std::mt19937 rng(99);
 
@@ -139,9 +83,10 @@ TEST(OnePass, TheHeldTailComesBackWhole) {
             const std::string text = shape.make(document);
             for (const bool oneWay : {false, true}) {
                 for (const Into into : {Into::File, Into::Pipe, Into::List}) {
-                    std::unique_ptr<TStream> source = std::make_unique<Watched>(text);
+                    std::unique_ptr<TStream> source = std::make_unique<ScriptedStream>(text);
                     if (oneWay)
-                        source = std::make_unique<TSpoolStream>(std::make_unique<OneWay>(text));
+                        source = std::make_unique<TSpoolStream>(
+                            std::make_unique<ScriptedStream>(text, test::kPipe));
                     const std::string what = std::string(shape.what) + " tail " +
                                              std::to_string(tail) + (oneWay ? " one way" : "") +
                                              " into " + std::to_string(static_cast<int>(into));
@@ -174,7 +119,7 @@ TEST(OnePass, NothingPastTheDocumentIsEverWritten) {
     };
     for (const auto& c : cases) {
         for (const bool cutBack : {true, false}) {
-            Watched source(c.text), output(cutBack);
+            ScriptedStream source(c.text), output(StreamScript{.cutBack = cutBack});
             ASSERT_TRUE(CopyDocument(source, output)) << c.what;
             EXPECT_EQ(output.Content(), document) << c.what;
             EXPECT_EQ(output.Largest(), document.size()) << c.what << " cut back " << cutBack;
@@ -212,7 +157,7 @@ TEST(OnePass, ReadsTheSourceOnce) {
         {"no document", Lines(image), 2},
     };
     for (const auto& c : cases) {
-        Watched source(c.text), output;
+        ScriptedStream source(c.text), output;
         if (c.list)
             EXPECT_EQ(test::Listed(source).size(), 3u) << c.what;
         else
@@ -227,12 +172,12 @@ TEST(OnePass, ReadsTheSourceOnce) {
 TEST(OnePass, WritesInLargeBlocks) {
     const Bytes document = test::MakeDocument(1100000, 8);
     for (const Shape& shape : kShapes) {
-        Watched source(shape.make(document)), output;
+        ScriptedStream source(shape.make(document)), output;
         ASSERT_TRUE(CopyDocument(source, output)) << shape.what;
         EXPECT_EQ(output.Content(), document) << shape.what;
         const auto& writes = output.Writes();
         for (std::size_t i = 0; i + 1 < writes.size(); ++i)
-            EXPECT_EQ(writes[i], bufferSizes.writeBlock) << shape.what << " write " << i;
+            EXPECT_EQ(writes[i].count, bufferSizes.writeBlock) << shape.what << " write " << i;
     }
 }
 
@@ -245,7 +190,7 @@ TEST(OnePass, ACutOffDocumentLeavesNothingOrFailsPlainly) {
         cut.insert(cut.end(), body.begin(), body.end());
         const std::string text = test::EncodeBase64(cut);
         for (const bool cutBack : {true, false}) {
-            Watched source(text), output(cutBack);
+            ScriptedStream source(text), output(StreamScript{.cutBack = cutBack});
             if (!cutBack && size > bufferSizes.headHold) {
                 try {
                     CopyDocument(source, output);
@@ -270,7 +215,7 @@ TEST(OnePass, WritesAtTheOutputsPosition) {
     for (const bool hasDocument : {false, true}) {
         const std::string text = hasDocument ? test::EncodeBase64(document)
                                              : test::EncodeBase64(ToBytes("%PDF-1.7 cut"));
-        Watched source(text), output;
+        ScriptedStream source(text), output;
         output.WriteBuffer(before.data(), before.size());
         EXPECT_EQ(CopyDocument(source, output), hasDocument);
         EXPECT_EQ(output.Content(), hasDocument ? Join({before, document}) : before);
@@ -281,7 +226,7 @@ TEST(OnePass, WritesAtTheOutputsPosition) {
 // it never handed on fails the run instead of leaving a short document.
 TEST(OnePass, AShortDocumentIsAFailure) {
     struct One final : DocumentTarget {
-        TMemoryStream stream;
+        test::TMemoryStream stream;
         TStream& Open(std::size_t) override { return stream; }
     } target;
     DocumentWriter writer(target);

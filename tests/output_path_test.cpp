@@ -1,16 +1,13 @@
 // What -o PATH leaves around PATH: a descriptor the process was given is written where it
-// stands, a file that was there keeps its owner, group and permission bits, a link keeps its
-// meaning, a hard link is chosen, and the source named as PATH is refused.
+// stands, a device is never cut back, a file that was there is replaced only by a whole document
+// (a failed run leaves its bytes) and keeps its owner, group and permission bits, a link keeps
+// its meaning and is followed, a hard link is chosen, and the source named as PATH is refused.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <iostream>
 
-#include "extract/extract.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,14 +19,6 @@
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 // The source named as the output, also spelled otherwise: refused with a message that says so,
 // and the source keeps its bytes.
@@ -268,6 +257,94 @@ TEST(OutputPath, LinksAtThePathKeepTheirMeaning) {
 }
 
 #endif
+
+// A new file moves over a file at another path while it is held: the path then holds the new
+// bytes, the old file is gone, and the moved file is no longer the stream's to remove.
+TEST(OutputPath, ANewFileMovesOverAPathWhileHeld) {
+    TempDir dir;
+    test::WriteFile(dir / "target.pdf", "old");
+    {
+        TFileStream made(Utf8(dir / ".side"), TFileStream::Mode::CreateNew);
+        made.WriteBuffer("new", 3);
+        made.Flush();
+        made.MoveOver(Utf8(dir / "target.pdf"));
+        EXPECT_EQ(made.FileName(), Utf8(dir / "target.pdf"));
+        EXPECT_FALSE(made.RemoveWhileHeld());
+    }
+    EXPECT_EQ(test::ReadFile(dir / "target.pdf"), ToBytes("new"));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"target.pdf"});
+}
+
+// -o into a link: the file it leads to is replaced, the link stays a link.
+TEST(OutputPath, ALinkAtTheOutputPathIsFollowed) {
+    TempDir dir;
+    const fs::path target = dir / "target.pdf", link = dir / "link.pdf";
+    test::WriteFile(target, "keep me");
+    if (!MakeFileLink(target, link)) GTEST_SKIP() << "no symbolic links here";
+    WriteEncoded(dir / "s.eml", test::MakeDocument(100, 13));
+    ExtractDocumentTo(Utf8(dir / "s.eml"), Utf8(link), kNoBox);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadFile(target), test::MakeDocument(100, 13));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"link.pdf", "s.eml", "target.pdf"}));
+}
+
+TEST(OutputPath, DevicesAndStandardOutputCannotBeCutBack) {
+#ifdef _WIN32
+    TFileStream device("NUL", TFileStream::Mode::OpenWrite);
+#else
+    TFileStream device("/dev/null", TFileStream::Mode::OpenWrite);
+#endif
+    EXPECT_FALSE(device.Created());
+    EXPECT_FALSE(device.CanCutBack());
+    EXPECT_FALSE(device.CanSeek());
+    EXPECT_FALSE(StandardOutputStream()->CanCutBack());
+}
+
+// The command: with no document, a file that was at the output's path keeps its bytes (also
+// behind a link, which stays), and a file the run made is gone.
+TEST(OutputPath, NoDocumentLeavesAFileThatWasThere) {
+    TempDir dir;
+    test::WriteFile(dir / "nodoc.txt", "Dear reader, no attachment here.\r\n");
+    test::WriteFile(dir / "keep.pdf", "precious");
+    const std::string noDocument =
+        "No PDF document found in \"" + ExpandFileName(Utf8(dir / "nodoc.txt")) + "\"";
+    const auto extractTo = [&](const fs::path& output) {
+        return FailureOf<ENoDocument>(
+            [&] { ExtractDocumentTo(Utf8(dir / "nodoc.txt"), Utf8(output), kNoBox); });
+    };
+    EXPECT_EQ(extractTo(dir / "keep.pdf"), noDocument);
+    EXPECT_EQ(test::ReadFile(dir / "keep.pdf"), ToBytes("precious"));
+    EXPECT_EQ(extractTo(dir / "new.pdf"), noDocument);
+    EXPECT_FALSE(fs::exists(dir / "new.pdf"));
+    if (MakeFileLink(dir / "keep.pdf", dir / "link.pdf")) {
+        EXPECT_EQ(extractTo(dir / "link.pdf"), noDocument);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+        EXPECT_EQ(test::ReadFile(dir / "keep.pdf"), ToBytes("precious"));
+    }
+}
+
+// A file at the -o path keeps its bytes after a run that finds no whole document: none in the
+// source, or one that breaks off. Nothing else is left in its directory.
+TEST(OutputPath, AFileAtTheOutputPathStaysAsItWasAfterAFailure) {
+    TempDir dir;
+    const Bytes document = test::MakeDocument(300 << 10, 23);
+    test::WriteFile(dir / "nodoc.txt", "Dear reader, no attachment here.\r\n");
+    // The header and most of the body, no trailer.
+    test::WriteFile(dir / "cut.b64",
+                    test::EncodeBase64(Bytes(document.begin(), document.end() - 100)));
+    const fs::path output = dir / "keep.pdf";
+    test::WriteFile(output, "precious");
+    const std::vector<std::string> files = {"cut.b64", "keep.pdf", "nodoc.txt"};
+    for (const char* source : {"nodoc.txt", "cut.b64"}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(test::FailureOf<ENoDocument>([&] {
+                      ExtractDocumentTo(Utf8(dir / source), Utf8(output), kNoBox);
+                  }).rfind("No PDF document found in ", 0),
+                  0u);
+        EXPECT_EQ(test::ReadFile(output), ToBytes("precious"));
+        EXPECT_EQ(dir.Files(), files);
+    }
+}
 
 }  // namespace
 }  // namespace b64pdf

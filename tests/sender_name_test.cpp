@@ -312,7 +312,7 @@ TEST(SenderName, TheNameNearestTheDataWins) {
 // "JVBERi0"), when the text comes in chunks of `chunk` bytes and the name is asked for while the
 // chunk that holds the document's first character is shown, as the readings do.
 std::string NameInChunks(const std::string& source, std::size_t chunk) {
-    TMemoryStream stream;
+    test::TMemoryStream stream;
     stream.WriteBuffer(source.data(), source.size());
     stream.SetPosition(0);
     TextSource text(stream);

@@ -23,7 +23,7 @@ TEST(ShiftedGrouping, TheHeaderEarliestInTheTextWins) {
     // The first document is grouped with one character dropped, the second with two.
     text += test::EncodeBase64(first) + "Y" + test::EncodeBase64(second);
     for (const bool streamed : {false, true}) {
-        TMemoryStream source;
+        test::TMemoryStream source;
         source.WriteBuffer(text.data(), text.size());
         source.SetPosition(0);
         EXPECT_EQ(test::CopyOut(source, streamed), first) << streamed;

@@ -77,7 +77,7 @@ TEST(ExtractShortcut, PassesOverNoSpelledHeader) {
             const std::string source = Filler(4000) + c.open + Pretty(encoded, c.eol, c.escapedE) +
                                        c.close + Filler(300 << 10) + "<data>" +
                                        test::EncodeBase64(later) + "</data>\n";
-            TMemoryStream in;
+            test::TMemoryStream in;
             in.WriteBuffer(source.data(), source.size());
             in.SetPosition(0);
             EXPECT_EQ(test::CopyOut(in, false), first);
@@ -98,7 +98,7 @@ std::string UrlSafe(std::string text) {
 }
 
 Bytes First(const std::string& source, bool pipe) {
-    TMemoryStream in;
+    test::TMemoryStream in;
     in.WriteBuffer(source.data(), source.size());
     in.SetPosition(0);
     return test::CopyOut(in, pipe);

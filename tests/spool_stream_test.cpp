@@ -15,30 +15,6 @@ namespace {
 
 using test::Bytes;
 
-// An input read once from its start: a pipe's behaviour, over memory. It counts what it gave.
-class OneWayInput final : public TStream {
-  public:
-    explicit OneWayInput(Bytes bytes, std::size_t* given)
-        : bytes_(std::move(bytes)), given_(given) {}
-    std::size_t Read(void* buffer, std::size_t count) override {
-        const std::size_t n = std::min(count, bytes_.size() - *given_);
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(*given_), n,
-                    static_cast<std::uint8_t*>(buffer));
-        *given_ += n;
-        return n;
-    }
-    std::size_t Write(const void*, std::size_t) override { return 0; }
-    std::int64_t Seek(std::int64_t, SeekOrigin) override {
-        throw EStreamError("Invalid stream position");
-    }
-    void SetSize(std::int64_t) override {}
-    bool CanSeek() override { return false; }
-
-  private:
-    Bytes bytes_;
-    std::size_t* given_;
-};
-
 Bytes ReadAt(TStream& s, std::int64_t position, std::size_t count) {
     s.SetPosition(position);
     Bytes got(count);
@@ -50,8 +26,9 @@ TEST(SpoolStream, GoesBackToAnyPlaceReadAndReadsOnPastIt) {
     std::mt19937 rng(7);
     Bytes input(1 << 20);
     for (auto& b : input) b = static_cast<std::uint8_t>(rng());
-    std::size_t given = 0;
-    TSpoolStream spool(std::make_unique<OneWayInput>(input, &given));
+    auto pipe = std::make_unique<test::ScriptedStream>(input, test::kPipe);
+    const test::ScriptedStream& oneWay = *pipe;
+    TSpoolStream spool(std::move(pipe));
     const auto slice = [&](std::size_t from, std::size_t count) {
         const std::size_t end = std::min(input.size(), from + count);
         return Bytes(input.begin() + static_cast<std::ptrdiff_t>(from),
@@ -59,15 +36,15 @@ TEST(SpoolStream, GoesBackToAnyPlaceReadAndReadsOnPastIt) {
     };
     // Forward, back to the start, across the end of what was read, and past it.
     EXPECT_EQ(ReadAt(spool, 0, 300000), slice(0, 300000));
-    EXPECT_EQ(given, 300000u);
+    EXPECT_EQ(oneWay.BytesRead(), 300000u);
     EXPECT_EQ(ReadAt(spool, 0, 1000), slice(0, 1000));
     EXPECT_EQ(ReadAt(spool, 299990, 20), slice(299990, 20));
-    EXPECT_EQ(given, 300010u);
+    EXPECT_EQ(oneWay.BytesRead(), 300010u);
     EXPECT_EQ(ReadAt(spool, 700000, 10), slice(700000, 10));
     EXPECT_EQ(spool.Position(), 700010);
     // The end: its size, then reads there give nothing; the start is still there.
     EXPECT_EQ(spool.Size(), static_cast<std::int64_t>(input.size()));
-    EXPECT_EQ(given, input.size());
+    EXPECT_EQ(oneWay.BytesRead(), input.size());
     EXPECT_TRUE(ReadAt(spool, static_cast<std::int64_t>(input.size()), 10).empty());
     EXPECT_EQ(ReadAt(spool, 123, 1 << 20), slice(123, 1 << 20));
     EXPECT_EQ(test::FailureOf<EWriteError>([&] { spool.WriteBuffer("x", 1); }),

@@ -10,20 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "extract/extract.h"
-#include "platform/errors.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::FailureOf;
-using test::TempDir;
-using test::Utf8;
 
 // An anonymous pipe put in the place of a standard handle for the test's length.
 class PipedStandardHandle {

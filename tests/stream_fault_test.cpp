@@ -9,61 +9,15 @@
 #include "extract/copy.h"
 #include "extract/extract.h"
 #include "platform/errors.h"
-#include "platform/memory.h"
+#include "support/allocations.h"
 #include "support/fixtures.h"
 
 namespace b64pdf {
 namespace {
 
 using test::Bytes;
-
-const char kReadRefused[] = "Cannot read file \"source\". Input/output error";
-const char kWriteRefused[] = "Cannot write file \"output\". No space left on device";
-
-enum class Fault { None, RefuseRead, RefuseWrite, ShortWrite };
-
-// A memory stream that fails once, at the `at`-th call of Read or Write (counted from 1): a
-// refused read or write raises as the file streams do; a short write stores half of the bytes.
-class FaultyStream final : public TStream {
-  public:
-    FaultyStream(Fault fault = Fault::None, int at = 0, bool pipe = false)
-        : fault_(fault), at_(at), pipe_(pipe) {}
-    explicit FaultyStream(const std::string& content) {
-        inner_.WriteBuffer(content.data(), content.size());
-        inner_.SetPosition(0);
-    }
-    void Arm(Fault fault, int at) { fault_ = fault, at_ = at, reads_ = writes_ = 0; }
-
-    std::size_t Read(void* b, std::size_t n) override {
-        if (++reads_ == at_ && fault_ == Fault::RefuseRead) throw EReadError(kReadRefused);
-        return inner_.Read(b, n);
-    }
-    std::size_t Write(const void* b, std::size_t n) override {
-        if (++writes_ == at_ && fault_ == Fault::RefuseWrite) throw EWriteError(kWriteRefused);
-        if (writes_ == at_ && fault_ == Fault::ShortWrite) return inner_.Write(b, n / 2);
-        return inner_.Write(b, n);
-    }
-    std::int64_t Seek(std::int64_t o, SeekOrigin origin) override {
-        if (pipe_) throw EStreamError("Invalid stream position");
-        return inner_.Seek(o, origin);
-    }
-    void SetSize(std::int64_t s) override {
-        if (pipe_) throw EStreamError("A pipe cannot be cut back");
-        inner_.SetSize(s);
-    }
-    bool CanCutBack() override { return !pipe_; }
-
-    int Reads() const { return reads_; }
-    int Writes() const { return writes_; }
-    Bytes Content() const { return Bytes(inner_.Memory(), inner_.Memory() + inner_.DataSize()); }
-
-  private:
-    Fault fault_ = Fault::None;
-    int at_ = 0;
-    bool pipe_ = false;
-    int reads_ = 0, writes_ = 0;
-    TMemoryStream inner_;
-};
+using test::ScriptedStream;
+using test::StreamFault;
 
 // The one extraction into an output that can be cut back, and into one that cannot.
 const struct Way {
@@ -98,13 +52,16 @@ struct Outcome {
     std::size_t blocksHeld = 0;  // blocks still held once every stream is gone
 };
 
-Outcome Extract(const Way& way, const Source& source, Fault fault, int at, bool faultySource,
-                int* reads = nullptr, int* writes = nullptr) {
+// One extraction, the fault armed at byte `at` of the source or of the output; `calls` takes the
+// calls of Read made on the source, or of Write on the output.
+Outcome Extract(const Way& way, const Source& source, StreamFault fault, std::uint64_t at,
+                std::size_t spared, bool faultySource,
+                std::vector<ScriptedStream::Call>* calls = nullptr) {
     Outcome o;
-    const std::size_t before = LiveBlocks();
+    const std::size_t before = test::LiveBlocks();
     {
-        FaultyStream in(source.text), out(Fault::None, 0, way.pipe);
-        (faultySource ? in : out).Arm(fault, at);
+        ScriptedStream in(source.text), out(way.pipe ? test::kPipe : test::StreamScript{});
+        (faultySource ? in : out).Arm(fault, at, spared);
         try {
             o.found = CopyDocument(in, out);
             EXPECT_EQ(out.Content(), source.document) << way.name << " " << source.name;
@@ -112,26 +69,39 @@ Outcome Extract(const Way& way, const Source& source, Fault fault, int at, bool 
             o.failure = e.Message();
         }
         // Whatever failed, the source was only read.
-        EXPECT_EQ(in.Writes(), 0);
+        EXPECT_TRUE(in.Writes().empty());
         EXPECT_EQ(in.Content(), test::ToBytes(source.text));
-        if (reads) *reads = in.Reads();
-        if (writes) *writes = out.Writes();
+        if (calls) *calls = faultySource ? in.Reads() : out.Writes();
     }
-    o.blocksHeld = LiveBlocks() - before;
+    o.blocksHeld = test::LiveBlocks() - before;
     return o;
+}
+
+// How many of the calls before the k-th reached byte `at`: those the fault spares so that it
+// strikes the k-th.
+std::size_t ReachedBefore(const std::vector<ScriptedStream::Call>& calls, std::size_t k,
+                          std::uint64_t at) {
+    std::size_t reached = 0;
+    for (std::size_t i = 0; i < k; ++i)
+        reached += calls[i].position <= at && at - calls[i].position < calls[i].count;
+    return reached;
 }
 
 TEST(StreamFaults, AReadRefusedAtAnyCallFailsWithTheStreamsMessage) {
     for (const auto& source : Sources()) {
         for (const auto& way : kWays) {
             SCOPED_TRACE(std::string(way.name) + " " + source.name);
-            int reads = 0;
-            ASSERT_TRUE(Extract(way, source, Fault::None, 0, true, &reads).found);
-            ASSERT_GT(reads, 4);
-            for (int at = 1; at <= reads; ++at) {
-                const Outcome o = Extract(way, source, Fault::RefuseRead, at, true);
-                EXPECT_EQ(o.failure, kReadRefused) << "read " << at;
-                EXPECT_EQ(o.blocksHeld, 0u) << "read " << at;
+            std::vector<ScriptedStream::Call> reads, made;
+            ASSERT_TRUE(Extract(way, source, StreamFault::None, 0, 0, true, &reads).found);
+            ASSERT_GT(reads.size(), 4u);
+            for (std::size_t k = 0; k < reads.size(); ++k) {
+                const std::uint64_t at = reads[k].position;
+                const Outcome o = Extract(way, source, StreamFault::RefuseRead, at,
+                                          ReachedBefore(reads, k, at), true, &made);
+                // The fault struck the k-th read and no other.
+                EXPECT_EQ(made.size(), k + 1) << "read " << k;
+                EXPECT_EQ(o.failure, test::kReadRefused) << "read " << k;
+                EXPECT_EQ(o.blocksHeld, 0u) << "read " << k;
             }
         }
     }
@@ -141,16 +111,23 @@ TEST(StreamFaults, AWriteRefusedOrCutShortAtAnyChunkFails) {
     for (const auto& source : Sources()) {
         for (const auto& way : kWays) {
             SCOPED_TRACE(std::string(way.name) + " " + source.name);
-            int writes = 0;
-            ASSERT_TRUE(Extract(way, source, Fault::None, 0, false, nullptr, &writes).found);
+            std::vector<ScriptedStream::Call> writes, made;
+            ASSERT_TRUE(Extract(way, source, StreamFault::None, 0, 0, false, &writes).found);
             // Into a pipe the document is held until its trailer shows: it goes in one write.
-            ASSERT_GT(writes, way.pipe ? 0 : 2);
-            for (int at = 1; at <= writes; ++at) {
-                const Outcome refused = Extract(way, source, Fault::RefuseWrite, at, false);
-                EXPECT_EQ(refused.failure, kWriteRefused) << "write " << at;
+            ASSERT_GT(writes.size(), way.pipe ? 0u : 2u);
+            for (std::size_t k = 0; k < writes.size(); ++k) {
+                const auto [position, count] = writes[k];
+                const Outcome refused = Extract(way, source, StreamFault::RefuseWrite, position,
+                                                ReachedBefore(writes, k, position), false, &made);
+                EXPECT_EQ(made.size(), k + 1) << "write " << k;
+                EXPECT_EQ(refused.failure, test::kWriteRefused) << "write " << k;
                 EXPECT_EQ(refused.blocksHeld, 0u);
-                const Outcome cut = Extract(way, source, Fault::ShortWrite, at, false);
-                EXPECT_EQ(cut.failure, "Stream write error") << "write " << at;
+                // Half of the write stored.
+                const std::uint64_t half = position + count / 2;
+                const Outcome cut = Extract(way, source, StreamFault::ShortWrite, half,
+                                            ReachedBefore(writes, k, half), false, &made);
+                EXPECT_EQ(made.size(), k + 1) << "write " << k;
+                EXPECT_EQ(cut.failure, "Stream write error") << "write " << k;
                 EXPECT_EQ(cut.blocksHeld, 0u);
             }
         }
@@ -161,16 +138,16 @@ TEST(StreamFaults, AWriteRefusedOrCutShortAtAnyChunkFails) {
 // how many allocations it made.
 int RefuseEachAllocation(const std::function<void()>& work) {
     for (unsigned n = 1;; ++n) {
-        const std::size_t before = LiveBlocks();
-        FailAllocationAfter(n);
+        const std::size_t before = test::LiveBlocks();
+        test::FailAllocationAfter(n);
         std::string failure;
         try {
             work();
         } catch (const EOutOfMemory& e) {
             failure = e.Message();
         }
-        FailAllocationAfter(0);
-        EXPECT_EQ(LiveBlocks(), before) << "allocation " << n;
+        test::FailAllocationAfter(0);
+        EXPECT_EQ(test::LiveBlocks(), before) << "allocation " << n;
         if (failure.empty()) return static_cast<int>(n) - 1;
         EXPECT_EQ(failure, "Out of memory") << "allocation " << n;
     }
@@ -182,7 +159,7 @@ TEST(StreamFaults, MemoryRefusedAtAnyAllocationFailsWithOutOfMemory) {
         SCOPED_TRACE(way.name);
         // The memory stream that takes the document grows too: its growth is refused as well.
         const int allocations = RefuseEachAllocation([&] {
-            TMemoryStream in;
+            test::TMemoryStream in;
             in.WriteBuffer(source.text.data(), source.text.size());
             in.SetPosition(0);
             EXPECT_EQ(test::CopyOut(in, way.pipe), source.document);
@@ -190,7 +167,7 @@ TEST(StreamFaults, MemoryRefusedAtAnyAllocationFailsWithOutOfMemory) {
         EXPECT_GT(allocations, 4);
     }
     const int allocations = RefuseEachAllocation([&] {
-        TMemoryStream in, out;
+        test::TMemoryStream in, out;
         in.WriteBuffer(source.text.data(), source.text.size());
         in.SetPosition(0);
         Base64DecodeStream(in, out);

@@ -10,13 +10,13 @@
 
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/pass/hold_buffer.h"
 #include "extract/pass/sizes.h"
 #include "platform/errors.h"
 #include "platform/path.h"
 #include "platform/sys_error.h"
 #include "support/file_checks.h"
 #include "support/fixtures.h"
+#include "support/temporary_directory.h"
 
 #ifndef _WIN32
 #include <cerrno>
@@ -27,52 +27,12 @@ namespace {
 
 using test::Bytes;
 using test::TempDir;
+using test::TemporaryDirectoryAt;
+using test::TemporaryFilesWork;
 using test::ToBytes;
 using test::Utf8;
 
 std::mt19937 rng(20);
-
-// Points the system's temporary directory at `dir` for as long as it lives.
-class TemporaryDirectoryAt {
-  public:
-    explicit TemporaryDirectoryAt(const std::string& dir) {
-        for (const char* name : kNames) {
-            const char* old = std::getenv(name);
-            saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
-            Set(name, dir.c_str());
-        }
-    }
-    ~TemporaryDirectoryAt() {
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            Set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
-    }
-    TemporaryDirectoryAt(const TemporaryDirectoryAt&) = delete;
-    TemporaryDirectoryAt& operator=(const TemporaryDirectoryAt&) = delete;
-
-  private:
-    static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
-    static void Set(const char* name, const char* value) {
-#ifdef _WIN32
-        _putenv_s(name, value ? value : "");
-#else
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-#endif
-    }
-    std::vector<std::optional<std::string>> saved_;
-};
-
-// Whether an anonymous temporary file can be made now.
-bool TemporaryFilesWork() {
-    try {
-        TFileStream::CreateTemporary();
-        return true;
-    } catch (const EFCreateError&) {
-        return false;
-    }
-}
 
 std::string UrlSafe(std::string text) {
     for (char& c : text) {
@@ -105,7 +65,7 @@ const OtherShape kOtherShapes[] = {
 };
 
 std::unique_ptr<TStream> SourceOf(const std::string& text) {
-    auto source = std::make_unique<TMemoryStream>();
+    auto source = std::make_unique<test::TMemoryStream>();
     source->WriteBuffer(text.data(), text.size());
     source->SetPosition(0);
     return source;
@@ -160,7 +120,6 @@ TEST_F(TemporarySpace, AListingHoldsNoDocumentBytes) {
     const Bytes document =
         test::Join({test::MakeDocument(5000, 63), ToBytes("\n"),
                     test::RandomBody(2 * bufferSizes.tailHold + 5, rng), ToBytes("%%EOF\r\n")});
-    const auto spills = HeldBytesSpills();
     const auto shapes = {+[](const Bytes& d) { return Lines(d); }, kOtherShapes[0].make,
                          kOtherShapes[1].make, kOtherShapes[2].make};
     for (const auto make : shapes) {
@@ -168,7 +127,7 @@ TEST_F(TemporarySpace, AListingHoldsNoDocumentBytes) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].size, document.size());
     }
-    EXPECT_EQ(HeldBytesSpills(), spills);
+    // (Bytes set aside in the temporary directory would fail the listing: it is absent.)
 }
 
 // Where the temporary directory is needed (bytes held back past the memory's share, a copy of
@@ -186,7 +145,7 @@ TEST_F(TemporarySpace, AFailureThereNamesTheDirectory) {
         test::CopyOut(*SourceOf(Lines(document)), false);
     });
     const std::string spooled = test::FailureOf<EFCreateError>(
-        [&] { TSpoolStream input(std::make_unique<TMemoryStream>()); });
+        [&] { TSpoolStream input(std::make_unique<test::TMemoryStream>()); });
     for (const std::string& failure : {held, spooled}) {
         EXPECT_EQ(failure.rfind(prefix, 0), 0u) << failure;
         EXPECT_EQ(failure.substr(0, expected.size()), expected);

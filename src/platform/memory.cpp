@@ -8,47 +8,44 @@
 namespace b64pdf {
 
 namespace {
-std::atomic<unsigned> g_failCountdown{0};
-std::atomic<std::size_t> g_liveBlocks{0};
+std::atomic<AllocationWatch*> g_watch{nullptr};
 
-bool InjectedFailure() {
-    unsigned n = g_failCountdown.load();
-    while (n != 0 && !g_failCountdown.compare_exchange_weak(n, n - 1)) {
-    }
-    return n == 1;
+bool Refused() {
+    AllocationWatch* watch = g_watch.load();
+    return watch != nullptr && !watch->Allow();
+}
+
+void NoteHeld(int change) {
+    if (AllocationWatch* watch = g_watch.load()) watch->Held(change);
 }
 }  // namespace
 
-void FailAllocationAfter(unsigned n) {
-    g_failCountdown.store(n);
-}
-
-std::size_t LiveBlocks() {
-    return g_liveBlocks.load();
+void WatchAllocations(AllocationWatch* watch) {
+    g_watch.store(watch);
 }
 
 MemoryBlock::MemoryBlock(std::size_t size) : data_(nullptr), size_(size) {
-    if (!InjectedFailure()) data_ = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
+    if (!Refused()) data_ = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
     if (data_ == nullptr) throw EOutOfMemory();
-    ++g_liveBlocks;
+    NoteHeld(1);
 }
 
 MemoryBlock::~MemoryBlock() {
     std::free(data_);
-    --g_liveBlocks;
+    NoteHeld(-1);
 }
 
 std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t size) {
-    void* grown = InjectedFailure() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
+    void* grown = Refused() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
     if (grown == nullptr) throw EOutOfMemory();
-    if (block == nullptr) ++g_liveBlocks;
+    if (block == nullptr) NoteHeld(1);
     return static_cast<std::uint8_t*>(grown);
 }
 
 void ReleaseBlock(std::uint8_t* block) {
     if (block == nullptr) return;
     std::free(block);
-    --g_liveBlocks;
+    NoteHeld(-1);
 }
 
 }  // namespace b64pdf

@@ -22,17 +22,26 @@ class MemoryBlock {
     std::size_t size_;
 };
 
-// The growable block of a memory stream: `block` (null for none yet) enlarged to `size` bytes,
-// its bytes kept. Raises EOutOfMemory, `block` left as it was, when the memory cannot be had.
+// A growable block: `block` (null for none yet) enlarged to `size` bytes, its bytes kept. Raises
+// EOutOfMemory, `block` left as it was, when the memory cannot be had.
 std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t size);
 // Releases a block that ResizeBlock gave; null does nothing.
 void ReleaseBlock(std::uint8_t* block);
 
-// Test hook: the n-th allocation from now on (1 = the next) fails, whether a MemoryBlock or a
-// memory stream's growth; 0 turns the fault off.
-void FailAllocationAfter(unsigned n);
+// The seam where tests refuse memory: a watch set here is asked before every allocation (a
+// MemoryBlock, or a block's growth) whether it may have memory, a refusal failing it as a system
+// without memory would, and is told of every block made or given back. It is called from any
+// thread.
+class AllocationWatch {
+  public:
+    virtual bool Allow() = 0;
+    // +1 for a block made, -1 for one given back.
+    virtual void Held(int change) = 0;
 
-// Test hook: how many blocks (MemoryBlocks and memory streams' blocks) are held right now.
-std::size_t LiveBlocks();
+  protected:
+    ~AllocationWatch() = default;
+};
+// Null (as at the start) watches nothing.
+void WatchAllocations(AllocationWatch* watch);
 
 }  // namespace b64pdf

@@ -1,4 +1,4 @@
-// The byte streams of the program: a file, or a growable block of memory.
+// The byte streams of the program: files, the standard streams, and a pipe read once.
 #pragma once
 
 #include <cstddef>
@@ -165,31 +165,6 @@ class TSpoolStream final : public TStream {
     std::int64_t keptSize_ = 0;
     std::int64_t position_ = 0;
     bool inputEnded_ = false;
-};
-
-// One contiguous, growable block with a size and a position.
-class TMemoryStream final : public TStream {
-  public:
-    TMemoryStream() = default;
-    ~TMemoryStream() override;
-
-    std::size_t Read(void* buffer, std::size_t count) override;
-    std::size_t Write(const void* buffer, std::size_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-    void SetSize(std::int64_t size) override;
-    bool CanCutBack() override { return true; }
-
-    void Clear();
-    const std::uint8_t* Memory() const { return data_; }
-    std::size_t DataSize() const { return size_; }
-
-  private:
-    void Reserve(std::size_t capacity);
-
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    std::size_t position_ = 0;
 };
 
 }  // namespace b64pdf

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "platform/stream.h"
+#include "support/memory_stream.h"
 
 namespace b64pdf::test {
 

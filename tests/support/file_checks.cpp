@@ -83,4 +83,10 @@ void WriteEncoded(const std::filesystem::path& path, const Bytes& document,
     WriteFile(path, before + WrapLines(EncodeBase64(document), 76, "\r\n") + after);
 }
 
+bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec && std::filesystem::is_symlink(link);
+}
+
 }  // namespace b64pdf::test

@@ -21,6 +21,9 @@ extern const int kIsDirectory;
 // (false).
 bool CanOpen(const std::filesystem::path& path);
 
+// A symbolic link at `link` to the file `target`; false where the system (or Wine) has none.
+bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link);
+
 // What -o refuses with when `output` names the source itself.
 std::string SourceAsOutputFailure(const std::string& output);
 

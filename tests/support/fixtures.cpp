@@ -1,14 +1,9 @@
 #include "support/fixtures.h"
 
-#include "extract/copy.h"
-#include "extract/extract.h"
-#include "platform/errors.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 
 namespace b64pdf::test {
@@ -26,26 +21,6 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 std::string ToString(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string EncodeBase64(const Bytes& bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t w = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(w >> s) & 63];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        const std::uint32_t w = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        out += kAlphabet[(w >> 18) & 63];
-        out += kAlphabet[(w >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(w >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
 }
 
 std::string WrapLines(std::string_view text, std::size_t width, std::string_view eol) {
@@ -182,58 +157,6 @@ std::vector<std::string> FileNames(const fs::path& dir) {
 
 std::vector<std::string> TempDir::Files() const {
     return FileNames(path_);
-}
-
-std::size_t PipeStream::Write(const void* buffer, std::size_t count) {
-    const auto* b = static_cast<const std::uint8_t*>(buffer);
-    content_.insert(content_.end(), b, b + count);
-    return count;
-}
-
-std::int64_t PipeStream::Seek(std::int64_t, SeekOrigin) {
-    throw EStreamError("Invalid stream position");
-}
-
-void PipeStream::SetSize(std::int64_t) {
-    throw EStreamError("A pipe cannot be cut back");
-}
-
-Bytes CopyOut(TStream& source, bool pipe) {
-    if (pipe) {
-        PipeStream out;
-        return CopyDocument(source, out) ? out.Content() : ToBytes("<none>");
-    }
-    TMemoryStream out;
-    if (!CopyDocument(source, out)) return ToBytes("<none>");
-    return Bytes(out.Memory(), out.Memory() + out.DataSize());
-}
-
-std::vector<Bytes> AllOut(TStream& source) {
-    struct Each final : DocumentTarget {
-        std::vector<std::unique_ptr<TMemoryStream>> streams;
-        TStream& Open(std::size_t index) override {
-            if (index >= streams.size()) streams.resize(index + 1);
-            streams[index] = std::make_unique<TMemoryStream>();
-            return *streams[index];
-        }
-    } each;
-    // A document cut off last leaves a stream that counts for none.
-    each.streams.resize(ExtractDocuments(source, each, Scope::All));
-    std::vector<Bytes> all;
-    for (const auto& s : each.streams) all.emplace_back(s->Memory(), s->Memory() + s->DataSize());
-    return all;
-}
-
-std::vector<DocumentInfo> Listed(TStream& source) {
-    std::vector<DocumentInfo> found;
-    ListDocuments(source, [&](const DocumentInfo& d) { found.push_back(d); });
-    return found;
-}
-
-std::vector<DocumentInfo> Listed(const std::string& path) {
-    std::vector<DocumentInfo> found;
-    ListDocuments(path, [&](const DocumentInfo& d) { found.push_back(d); });
-    return found;
 }
 
 }  // namespace b64pdf::test

@@ -9,20 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/pass/reading.h"
 #include "platform/clock.h"
-#include "platform/stream.h"
+#include "support/base64_encoder.h"
+#include "support/bytes.h"
+#include "support/extraction.h"
+#include "support/scripted_stream.h"
 
 namespace b64pdf::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text);
 Bytes Join(std::initializer_list<Bytes> parts);
 std::string ToString(const Bytes& bytes);
 
-// Standard Base64 with padding, on one line.
-std::string EncodeBase64(const Bytes& bytes);
 // `text` broken into lines of `width` characters, each followed by `eol`.
 std::string WrapLines(std::string_view text, std::size_t width, std::string_view eol);
 
@@ -50,30 +48,6 @@ std::filesystem::path FromUtf8(std::string_view text);
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 void WriteFile(const std::filesystem::path& path, const Bytes& content);
-
-// An output like a pipe: written in order, never sought or cut back.
-class PipeStream final : public TStream {
-  public:
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override;
-    std::int64_t Seek(std::int64_t, SeekOrigin) override;
-    void SetSize(std::int64_t) override;
-    const Bytes& Content() const { return content_; }
-
-  private:
-    Bytes content_;
-};
-
-// The first document of `source` by CopyDocument, into a memory stream or a pipe; "<none>" when
-// there is none.
-Bytes CopyOut(TStream& source, bool pipe);
-// Every document of `source` by ExtractDocuments, in order, each as written.
-std::vector<Bytes> AllOut(TStream& source);
-
-// Every document that a listing of `source` tells, in order.
-std::vector<DocumentInfo> Listed(TStream& source);
-// The same for the file at `path` (ENoDocument when it holds none).
-std::vector<DocumentInfo> Listed(const std::string& path);
 
 // The names of the entries of `dir`, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& dir);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "support/base64_encoder.h"
+
 #include <algorithm>
 #include <memory>
 #include <type_traits>
@@ -15,28 +17,20 @@ struct HandleCloser {
 };
 using FileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::size_t kLineBytes = 57;  // 76 characters
-
-// Bytes in, Base64 lines out to the file, in blocks of about 1 MiB.
+// Bytes in, Base64 lines of 76 characters out to the file, in blocks of about 1 MiB.
 class Encoder {
   public:
     explicit Encoder(HANDLE file) : file_(file) {}
 
     void Put(const unsigned char* bytes, std::size_t count) {
         count_ += count;
-        while (count > 0) {
-            const std::size_t n = std::min(count, kLineBytes - line_.size());
-            line_.insert(line_.end(), bytes, bytes + n);
-            bytes += n;
-            count -= n;
-            if (line_.size() == kLineBytes) EncodeLine();
-        }
+        base64_.Add(bytes, count, out_);
+        if (out_.size() >= (1u << 20)) Flush();
     }
 
     // Encodes what is left, padded, and writes out; true when every byte reached the file.
     bool Finish() {
-        if (!line_.empty()) EncodeLine();
+        base64_.Finish(out_);
         Flush();
         return ok_;
     }
@@ -44,21 +38,6 @@ class Encoder {
     std::uint64_t Count() const { return count_; }
 
   private:
-    void EncodeLine() {
-        for (std::size_t i = 0; i < line_.size(); i += 3) {
-            const std::size_t n = std::min<std::size_t>(3, line_.size() - i);
-            const unsigned v =
-                line_[i] << 16 | (n > 1 ? line_[i + 1] << 8 : 0) | (n > 2 ? line_[i + 2] : 0);
-            out_.push_back(kAlphabet[v >> 18 & 63]);
-            out_.push_back(kAlphabet[v >> 12 & 63]);
-            out_.push_back(n > 1 ? kAlphabet[v >> 6 & 63] : '=');
-            out_.push_back(n > 2 ? kAlphabet[v & 63] : '=');
-        }
-        out_ += "\r\n";
-        line_.clear();
-        if (out_.size() >= (1u << 20)) Flush();
-    }
-
     void Flush() {
         DWORD written = 0;
         if (!::WriteFile(file_, out_.data(), static_cast<DWORD>(out_.size()), &written, nullptr) ||
@@ -68,7 +47,7 @@ class Encoder {
     }
 
     HANDLE file_;
-    std::vector<unsigned char> line_;
+    b64pdf::test::Base64Encoder base64_{76, "\r\n"};
     std::string out_;
     std::uint64_t count_ = 0;
     bool ok_ = true;

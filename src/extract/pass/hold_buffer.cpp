@@ -1,7 +1,6 @@
 #include "extract/pass/hold_buffer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "extract/pass/sizes.h"
@@ -9,14 +8,6 @@
 #include "platform/memory.h"
 
 namespace b64pdf {
-
-namespace {
-std::atomic<std::uint64_t> spills{0};
-}  // namespace
-
-std::uint64_t HeldBytesSpills() {
-    return spills.load();
-}
 
 HoldBuffer::~HoldBuffer() {
     ReleaseBlock(mem_);
@@ -43,7 +34,6 @@ bool HoldBuffer::Append(const std::uint8_t* bytes, std::size_t count, std::size_
         return true;
     }
     if (!spill) return false;
-    if (fileSize_ == fileFront_) ++spills;
     if (!file_) file_ = TFileStream::CreateTemporary();
     file_->SetPosition(fileSize_);
     file_->WriteBuffer(bytes, count);

@@ -33,8 +33,6 @@ class HoldBuffer {
     void Release();
 
     std::uint64_t Size() const { return (memSize_ - memFront_) + (fileSize_ - fileFront_); }
-    // Whether any byte ever went to the file (for the tests).
-    bool Spilled() const { return file_ != nullptr; }
 
   private:
     std::uint8_t* mem_ = nullptr;
@@ -45,8 +43,5 @@ class HoldBuffer {
     std::int64_t fileFront_ = 0;
     std::int64_t fileSize_ = 0;
 };
-
-// Test hook: how many times held bytes went to a temporary file in this process.
-std::uint64_t HeldBytesSpills();
 
 }  // namespace b64pdf

@@ -1,11 +1,12 @@
+#include "support/memory_stream.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "platform/errors.h"
 #include "platform/memory.h"
-#include "platform/stream.h"
 
-namespace b64pdf {
+namespace b64pdf::test {
 
 namespace {
 // The block grows in steps of this many bytes.
@@ -14,12 +15,6 @@ constexpr std::size_t kGrowth = 8192;
 
 TMemoryStream::~TMemoryStream() {
     ReleaseBlock(data_);
-}
-
-void TMemoryStream::Clear() {
-    ReleaseBlock(data_);
-    data_ = nullptr;
-    size_ = capacity_ = position_ = 0;
 }
 
 void TMemoryStream::Reserve(std::size_t capacity) {
@@ -69,4 +64,4 @@ void TMemoryStream::SetSize(std::int64_t size) {
     position_ = std::min(position_, size_);
 }
 
-}  // namespace b64pdf
+}  // namespace b64pdf::test

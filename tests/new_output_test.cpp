@@ -1,6 +1,7 @@
-// Whose files a run writes into, and what it leaves: only files it made, a path given with -o
-// replaced only by a whole document, nothing half-written under any name, and no lock taken
-// where another reader or a device needs none.
+// Where a run's new file appears and under which name: only a new file is made, under a free
+// name; what others put at the coming names is left alone, and so are another run's files; a
+// name shows only once its document is whole, nothing half-written under any name; a file the
+// run gives up goes through its held handle; a new file keeps the source's privacy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +9,9 @@
 #include <functional>
 #include <thread>
 
-#include "extract/extract.h"
 #include "extract/outputs/output_name.h"
 #include "platform/clock.h"
-#include "platform/errors.h"
-#include "platform/path.h"
-#include "platform/sys_error.h"
-#include "support/file_checks.h"
-#include "support/fixtures.h"
+#include "support/preamble.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -23,19 +19,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace b64pdf {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Bytes;
-using test::TempDir;
-using test::ToBytes;
-using test::Utf8;
-using test::WriteEncoded;
-
-const ShowMessageFn kNoBox = [](const std::string&) {};
 
 // The time-stamped names of `source` for `count` milliseconds from a moment a little ahead, so
 // that they can all be planted before the first one's millisecond comes (Wine is slow at
@@ -88,7 +77,7 @@ struct TwoSources {
 // Another user's things at the names a run is about to take: files (writable by all), a
 // directory and, on POSIX, a FIFO and a link. The run takes a later name and touches none of
 // them; a run without a document leaves no file at all.
-TEST(OutputSafety, ThingsPlantedAtTheComingNamesAreLeftAlone) {
+TEST(NewOutput, ThingsPlantedAtTheComingNamesAreLeftAlone) {
     TempDir dir;
     const TwoSources two(dir, 21);
     const auto& [document, source, nodoc] = two;
@@ -172,7 +161,7 @@ bool IsHiddenOutput(const std::string& name, std::string& final) {
 // stands under a hidden name, ".NAME.b64pdf-XXXXXX" beside the name NAME that it is to take.
 // Something put at NAME meanwhile is left alone, and the document takes the next name: a later
 // time-stamped one, or the sender's name numbered.
-TEST(OutputSafety, ANameAppearsOnlyWhenItsDocumentIsWhole) {
+TEST(NewOutput, ANameAppearsOnlyWhenItsDocumentIsWhole) {
     const Bytes a = test::MakeDocument(3 << 20, 31), b = test::MakeDocument(3 << 20, 32);
     const struct {
         const char* what;
@@ -210,8 +199,8 @@ TEST(OutputSafety, ANameAppearsOnlyWhenItsDocumentIsWhole) {
         std::vector<std::string> written;
         if (m.all) {
             ExtractAllDocuments(
-                Utf8(dir / "mail.eml"),
-                [&](const std::string& path) { written.push_back(path); }, options);
+                Utf8(dir / "mail.eml"), [&](const std::string& path) { written.push_back(path); },
+                options);
         } else {
             written.push_back(ExtractDocument(Utf8(dir / "mail.eml"), kNoBox, options));
         }
@@ -236,7 +225,7 @@ TEST(OutputSafety, ANameAppearsOnlyWhenItsDocumentIsWhole) {
 
 // Another run is writing its document at the names this run is about to take, and holds it:
 // this run neither opens, nor locks, nor removes that file; it takes a later name.
-TEST(OutputSafety, AnotherRunsFileAtTheNameIsNeverOpened) {
+TEST(NewOutput, AnotherRunsFileAtTheNameIsNeverOpened) {
     TempDir dir;
     const TwoSources two(dir, 22);
     const auto& [document, source, nodoc] = two;
@@ -260,7 +249,7 @@ TEST(OutputSafety, AnotherRunsFileAtTheNameIsNeverOpened) {
 // Two runs started together on sources that share a stem, one without a document: their
 // names come out the same, yet each run writes and removes only its own file. The document
 // stays, and the failed run leaves nothing.
-TEST(OutputSafety, RunsInTheSameMillisecondKeepToTheirOwnFiles) {
+TEST(NewOutput, RunsInTheSameMillisecondKeepToTheirOwnFiles) {
     TempDir dir;
     const TwoSources two(dir, 28);
     for (int i = 0; i < 100; ++i) {
@@ -279,100 +268,192 @@ TEST(OutputSafety, RunsInTheSameMillisecondKeepToTheirOwnFiles) {
     }
 }
 
-// A file at the -o path keeps its bytes after a run that finds no whole document: none in the
-// source, or one that breaks off. Nothing else is left in its directory.
-TEST(OutputSafety, AFileAtTheOutputPathStaysAsItWasAfterAFailure) {
+// OpenWrite takes a file as it is; CreateNew makes a new one and refuses whatever is at the
+// name, leaving it as it was.
+TEST(NewOutput, OnlyCreateNewMakesAFileAndItOpensNothingThere) {
     TempDir dir;
-    const Bytes document = test::MakeDocument(300 << 10, 23);
-    test::WriteFile(dir / "nodoc.txt", "Dear reader, no attachment here.\r\n");
-    // The header and most of the body, no trailer.
-    test::WriteFile(dir / "cut.b64",
-                    test::EncodeBase64(Bytes(document.begin(), document.end() - 100)));
-    const fs::path output = dir / "keep.pdf";
-    test::WriteFile(output, "precious");
-    const std::vector<std::string> files = {"cut.b64", "keep.pdf", "nodoc.txt"};
-    for (const char* source : {"nodoc.txt", "cut.b64"}) {
-        SCOPED_TRACE(source);
-        EXPECT_EQ(test::FailureOf<ENoDocument>([&] {
-                      ExtractDocumentTo(Utf8(dir / source), Utf8(output), kNoBox);
-                  }).rfind("No PDF document found in ", 0),
-                  0u);
-        EXPECT_EQ(test::ReadFile(output), ToBytes("precious"));
-        EXPECT_EQ(dir.Files(), files);
+    test::WriteFile(dir / "there.pdf", "keep me");
+    {
+        TFileStream there(Utf8(dir / "there.pdf"), TFileStream::Mode::OpenWrite);
+        EXPECT_FALSE(there.Created());
+        EXPECT_EQ(there.Size(), 7);
+        EXPECT_TRUE(there.CanCutBack());
+        EXPECT_FALSE(there.RemoveWhileHeld());
+    }
+    EXPECT_EQ(test::ReadFile(dir / "there.pdf"), ToBytes("keep me"));
+    EXPECT_EQ(FailureOf<EFCreateError>([&] {
+                  TFileStream missing(Utf8(dir / "missing.pdf"), TFileStream::Mode::OpenWrite);
+              }),
+              "Cannot create file \"" + ExpandFileName(Utf8(dir / "missing.pdf")) + "\". " +
+                  SysErrorMessage(test::kNotFound));
+    {
+        TFileStream made(Utf8(dir / "made.pdf"), TFileStream::Mode::CreateNew);
+        EXPECT_TRUE(made.Created());
+        EXPECT_EQ(made.Size(), 0);
+    }
+    fs::create_directory(dir / "folder.pdf");
+    const bool linked = MakeFileLink(dir / "there.pdf", dir / "link.pdf");
+    for (const char* name : {"there.pdf", "made.pdf", "folder.pdf", "link.pdf"}) {
+        if (!fs::exists(fs::symlink_status(dir / name))) continue;
+        SCOPED_TRACE(name);
+        bool refused = false;
+        try {
+            TFileStream again(Utf8(dir / name), TFileStream::Mode::CreateNew);
+        } catch (const EFileExists& e) {
+            refused = e.Message().rfind("Cannot create file \"" + ExpandFileName(Utf8(dir / name)),
+                                        0) == 0;
+        }
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "there.pdf"), ToBytes("keep me"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.pdf"));
+    if (linked) {
+        EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
     }
 }
 
-// Reading takes no lock that keeps another reader out: a source that another holds open for
-// reading is read, listed and extracted.
-TEST(OutputSafety, ASourceThatAnotherReadsCanBeReadToo) {
+// A file the stream made goes through its handle: at once on POSIX, at the close on Windows,
+// where nobody else can open it meanwhile. A file that was there is never removed this way.
+TEST(NewOutput, RemovalThroughTheHeldFile) {
     TempDir dir;
-    const Bytes document = test::MakeDocument(2000, 24);
-    const fs::path source = dir / "shared.eml";
-    WriteEncoded(source, document);
-    TFileStream reader(Utf8(source), TFileStream::Mode::OpenRead);
-    EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
-    EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
-    ExtractDocumentTo(Utf8(source), Utf8(dir / "named.pdf"), kNoBox);
-    EXPECT_EQ(test::ReadFile(dir / "named.pdf"), document);
+    const fs::path path = dir / "made.pdf";
+    {
+        TFileStream made(Utf8(path), TFileStream::Mode::CreateNew);
+        made.WriteBuffer("abc", 3);
+        EXPECT_TRUE(made.RemoveWhileHeld());
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{});
 }
 
 #ifndef _WIN32
-
-// POSIX: runs `work` in a child process that holds a lock of `kind` on `path` (opened for
-// reading) until `work` is done in this one.
-void WhileAnotherProcessLocks(const fs::path& path, int kind, const std::function<void()>& work) {
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(release[1]);
-        const int fd = open(path.c_str(), O_RDONLY);
-        const char held = fd >= 0 && flock(fd, kind | LOCK_NB) == 0 ? '1' : '0';
-        if (write(ready[1], &held, 1) != 1) _exit(1);
-        char c;
-        while (read(release[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char held = '0';
-    EXPECT_EQ(read(ready[0], &held, 1), 1);
-    // On a device shared with the rest of the machine, a lock that cannot be had is held by
-    // yet another process: the case under test all the same.
-    if (!path.string().starts_with("/dev/")) {
-        EXPECT_EQ(held, '1') << "the other process could not lock " << path;
-    }
-    work();
-    close(release[1]);
-    close(ready[0]);
-    waitpid(holder, nullptr, 0);
-}
-
-// POSIX: devices are never locked. Another program's lock on /dev/null (or a parallel run that
-// writes there) does not fail a run into it; a shared lock on the source lets it be read.
-TEST(OutputSafetyPosix, LocksOfOthersOnDevicesAndSharedLocksDoNotStopARun) {
+// POSIX: by the time a run gives up its output, another program may have put a file of its own
+// at that name. Only the run's own file may go.
+TEST(NewOutput, RemovalSparesAnotherFileNowAtTheName) {
     TempDir dir;
-    const Bytes document = test::MakeDocument(2000, 25);
-    const fs::path source = dir / "scan.eml";
-    WriteEncoded(source, document);
-    WhileAnotherProcessLocks("/dev/null", LOCK_EX, [&] {
-        EXPECT_EQ(test::FailureOf<EFCreateError>(
-                      [&] { ExtractDocumentTo(Utf8(source), "/dev/null", kNoBox); }),
-                  "no failure");
-    });
-    WhileAnotherProcessLocks(source, LOCK_SH, [&] {
-        EXPECT_EQ(test::Listed(Utf8(source)).size(), 1u);
-        EXPECT_EQ(test::ReadFile(test::FromUtf8(ExtractDocument(Utf8(source), kNoBox))), document);
-    });
+    const fs::path path = dir / "made.pdf";
+    TFileStream made(Utf8(path), TFileStream::Mode::CreateNew);
+    test::WriteFile(dir / "other.pdf", "another run's document");
+    fs::rename(dir / "other.pdf", path);
+    EXPECT_FALSE(made.RemoveWhileHeld());
+    EXPECT_EQ(test::ReadFile(path), ToBytes("another run's document"));
+}
+#endif
+
+// A new file takes a free name while it is held, and stays the only opener's: a name that
+// something holds (a file, a directory, a link, even a dangling one) is left alone with
+// EFileExists, and the file stays at its own path, still the stream's to remove.
+TEST(NewOutput, ANewFileTakesOnlyAFreeName) {
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> plant;  // false: not on this system
+    } cases[] = {
+        {"a file",
+         [](const fs::path& p) {
+             test::WriteFile(p, "mine");
+             return true;
+         }},
+        {"a directory", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"a link to a file",
+         [](const fs::path& p) {
+             test::WriteFile(p.parent_path() / "linked", "mine");
+             return MakeFileLink(p.parent_path() / "linked", p);
+         }},
+        {"a dangling link",
+         [](const fs::path& p) { return MakeFileLink(p.parent_path() / "nothing", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path taken = dir / "taken.pdf";
+        if (!c.plant(taken)) continue;
+        const auto before = fs::symlink_status(taken).type();
+        TFileStream made(Utf8(dir / ".side"), TFileStream::Mode::CreateNew);
+        made.WriteBuffer("new", 3);
+        const std::string failure = FailureOf<EFileExists>([&] { made.MoveToNew(Utf8(taken)); });
+        EXPECT_EQ(failure.rfind("Cannot create file \"" + ExpandFileName(Utf8(taken)) + "\". ", 0),
+                  0u)
+            << failure;
+        EXPECT_EQ(fs::symlink_status(taken).type(), before);
+        EXPECT_EQ(made.FileName(), Utf8(dir / ".side"));
+        made.MoveToNew(Utf8(dir / "free.pdf"));
+        EXPECT_EQ(made.FileName(), Utf8(dir / "free.pdf"));
+        EXPECT_FALSE(fs::exists(dir / ".side"));
+        // Still held: no one else opens it for writing meanwhile.
+        EXPECT_THROW(TFileStream(Utf8(dir / "free.pdf"), TFileStream::Mode::OpenWrite),
+                     EFCreateError);
+        EXPECT_FALSE(made.RemoveWhileHeld());
+    }
 }
 
+// The command beside the source: when something stands at every name that its attempts can
+// give, the run gives up, naming the last one it tried; nothing planted is touched.
+TEST(NewOutput, WhenEveryComingNameIsTakenTheRunGivesUp) {
+    TempDir dir;
+    const fs::path source = dir / "scan.eml";
+    WriteEncoded(source, test::MakeDocument(1000, 12));
+    // Three seconds' worth of names from now: far more than the attempts reach.
+    TSystemTime t = GetLocalClock();
+    for (int ms = 0; ms < 3000; ++ms, t = test::NextMillisecond(t))
+        fs::create_directory(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
+    const std::string failure =
+        FailureOf<EFileExists>([&] { ExtractDocument(Utf8(source), kNoBox); });
+    EXPECT_EQ(failure.rfind("Cannot create file \"" + ExpandFileName(Utf8(dir / "scan_")), 0), 0u)
+        << failure;
+    EXPECT_EQ(dir.Files().size(), 3001u);
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        if (e.path() != source) {
+            EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
+        }
+}
+
+#ifndef _WIN32
+// POSIX: a new output takes the source's permission bits less the umask, as cp gives a copy; a
+// file that was there keeps its own.
+TEST(NewOutput, ANewOutputKeepsTheSourcesPrivacy) {
+    TempDir dir;
+    const struct {
+        mode_t source, umask, output;
+    } cases[] = {
+        {0600, 022, 0600},
+        {0640, 022, 0640},
+        {0644, 077, 0600},
+        {0644, 022, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " " + std::to_string(c.umask));
+        const fs::path source = dir / "private.eml";
+        WriteEncoded(source, test::MakeDocument(100, 5));
+        ASSERT_EQ(chmod(source.c_str(), c.source), 0);
+        const mode_t saved = umask(c.umask);
+        const std::string beside = ExtractDocument(Utf8(source), kNoBox);
+        ExtractDocumentTo(Utf8(source), Utf8(dir / "named.pdf"), kNoBox);
+        umask(saved);
+        struct stat st {};
+        ASSERT_EQ(stat(beside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.output);
+        ASSERT_EQ(stat((dir / "named.pdf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.output);
+        fs::remove(test::FromUtf8(beside));
+        fs::remove(dir / "named.pdf");
+        fs::remove(source);
+    }
+    // A file that was there keeps its bits.
+    WriteEncoded(dir / "s.eml", test::MakeDocument(100, 6));
+    test::WriteFile(dir / "there.pdf", "x");
+    ASSERT_EQ(chmod((dir / "there.pdf").c_str(), 0604), 0);
+    ExtractDocumentTo(Utf8(dir / "s.eml"), Utf8(dir / "there.pdf"), kNoBox);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "there.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+#endif
+
+#ifndef _WIN32
 // POSIX: a file size limit stops the writing of a document. SIGXFSZ ignored as b64pdf-cli
 // ignores it, the run fails with the write's message, and no part of the document stays: not
 // beside the source, not under --all's later names (the documents written whole before stay).
-TEST(OutputSafetyPosix, AFileSizeLimitLeavesNoPartOfADocument) {
+TEST(NewOutputPosix, AFileSizeLimitLeavesNoPartOfADocument) {
     TempDir dir;
     const Bytes small = test::MakeDocument(10 << 10, 26), large = test::MakeDocument(600 << 10, 27);
     const fs::path one = dir / "one.eml", three = dir / "three.eml";
@@ -401,8 +482,7 @@ TEST(OutputSafetyPosix, AFileSizeLimitLeavesNoPartOfADocument) {
     }
     EXPECT_EQ(dir.Files().size(), 4u);
 }
-
-#endif  // !_WIN32
+#endif
 
 }  // namespace
 }  // namespace b64pdf
