@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -354,7 +353,16 @@ TEST(Cli, EachUsageLineOfHelpRuns) {
         const std::string usage = line.substr(lead.size());
         std::string full = usage;
         std::erase_if(full, [](char c) { return c == '[' || c == ']'; });
-        const std::string bare = std::regex_replace(usage, std::regex(R"(\[[^\]]*\])"), "");
+        // The usage line without its optional parts, "[...]".
+        std::string bare;
+        for (std::size_t i = 0; i < usage.size(); ++i) {
+            if (usage[i] != '[') {
+                bare += usage[i];
+                continue;
+            }
+            i = usage.find(']', i);
+            if (i == std::string::npos) break;
+        }
         for (const auto& args : {arguments(full), arguments(bare)}) {
             SCOPED_TRACE(testing::PrintToString(args));
             std::string error;
