@@ -16,8 +16,9 @@ namespace {
 using b64pdf::base64::Decoder;
 using b64pdf::base64::KernelInfo;
 
-// The chunk that extraction reads at a time: text and decoded bytes stay in L2 as they do there.
-constexpr std::size_t kTextSize = b64pdf::bufferSizes.chunk;
+// The chunk that a release build reads at a time: text and decoded bytes stay in L2 as they do
+// there.
+constexpr std::size_t kTextSize = b64pdf::kFullSizes.chunk;
 
 void CountText(benchmark::State& state, const std::string& text) {
     state.counters["GB"] = benchmark::Counter(static_cast<double>(text.size()) * 1e-9,
