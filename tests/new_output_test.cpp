@@ -392,31 +392,15 @@ TEST(NewOutput, WhenEveryComingNameIsTakenTheRunGivesUp) {
     TempDir dir;
     const fs::path source = dir / "scan.eml";
     WriteEncoded(source, test::MakeDocument(1000, 12));
-    // Names from now on, until they run two seconds ahead of the clock: far more than the
-    // attempts reach, however slowly a loaded machine plants them.
-    const auto msOfDay = [](const TSystemTime& c) {
-        return ((c.Hour * 60 + c.Minute) * 60 + c.Second) * 1000 + c.Millisecond;
-    };
-    constexpr int kDay = 24 * 60 * 60 * 1000;
-    std::size_t planted = 0;
-    for (TSystemTime t = GetLocalClock();;) {
-        const TSystemTime now = GetLocalClock();
-        const int ahead = (msOfDay(t) - msOfDay(now) + kDay) % kDay;
-        // Names the clock has passed are never tried: plant from now on.
-        if (ahead >= kDay / 2) {
-            t = now;
-            continue;
-        }
-        if (ahead >= 2000) break;
+    // Three seconds' worth of names from now: far more than the attempts reach.
+    TSystemTime t = GetLocalClock();
+    for (int ms = 0; ms < 3000; ++ms, t = test::NextMillisecond(t))
         fs::create_directory(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
-        ++planted;
-        t = test::NextMillisecond(t);
-    }
     const std::string failure =
         FailureOf<EFileExists>([&] { ExtractDocument(Utf8(source), kNoBox); });
     EXPECT_EQ(failure.rfind("Cannot create file \"" + ExpandFileName(Utf8(dir / "scan_")), 0), 0u)
         << failure;
-    EXPECT_EQ(dir.Files().size(), planted + 1);
+    EXPECT_EQ(dir.Files().size(), 3001u);
     for (const auto& e : fs::directory_iterator(dir.Path()))
         if (e.path() != source) {
             EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
