@@ -222,7 +222,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 
 // The ways to spell option `o` on a command line, `value` given where it takes one: "--long",
 // "-x", and "--long VALUE", "--long=VALUE", "-x VALUE", "-xVALUE".
-std::vector<std::vector<std::string>> Spellings(const cli::OptionSpec& o,
+std::vector<std::vector<std::string>> Spellings(const cli::OptionEntry& o,
                                                 const std::string& value) {
     const std::string longName = "--" + std::string(o.longName);
     const std::string shortName = o.shortName == '\0' ? "" : std::string{'-', o.shortName};
@@ -253,13 +253,13 @@ struct ModeFixture {
         outputPath = Utf8(dir / "chosen.pdf");
         directory = Utf8(dir / "out");
     }
-    std::string ValueOf(const cli::OptionSpec& o) const {
+    std::string ValueOf(const cli::OptionEntry& o) const {
         return o.id == cli::Option::Output ? outputPath : directory;
     }
     // The command line that chooses mode `m` (nothing for the default one), then `tail`.
     std::vector<std::string> InMode(cli::Mode m, const std::vector<std::string>& tail) const {
         std::vector<std::string> args;
-        if (const cli::OptionSpec* chooser = cli::ChooserOf(m))
+        if (const cli::OptionEntry* chooser = cli::ChooserOf(m))
             args = Spellings(*chooser, ValueOf(*chooser)).front();
         args.insert(args.end(), tail.begin(), tail.end());
         args.push_back(source);
@@ -287,7 +287,7 @@ TEST(Cli, EachModeRefusesTheOptionsItDoesNotTake) {
     std::size_t refused = 0;
     for (const cli::Mode m : cli::kModes) {
         for (const auto& o : cli::kOptions) {
-            const cli::OptionSpec* chooser = cli::ChooserOf(m);
+            const cli::OptionEntry* chooser = cli::ChooserOf(m);
             // An option that chooses a mode leaves the default one.
             if (cli::Takes(m, o) || (chooser == nullptr && o.chooses)) continue;
             ASSERT_NE(chooser, nullptr) << "the default mode refuses --" << o.longName;

@@ -18,8 +18,8 @@ struct Given {
     std::array<std::optional<std::string>, kOptions.size()> options;
     std::vector<std::string> files;
 
-    bool Has(const OptionSpec& o) const { return options[Index(o.id)].has_value(); }
-    bool Has(Option id) const { return Has(Spec(id)); }
+    bool Has(const OptionEntry& o) const { return options[Index(o.id)].has_value(); }
+    bool Has(Option id) const { return Has(EntryOf(id)); }
     std::string Value(Option id) const { return options[Index(id)].value_or(""); }
 };
 
@@ -29,16 +29,16 @@ std::string Join(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-const OptionSpec* FindLong(std::string_view name) {
+const OptionEntry* FindLong(std::string_view name) {
     const auto found = std::find_if(kOptions.begin(), kOptions.end(),
-                                    [&](const OptionSpec& o) { return o.longName == name; });
+                                    [&](const OptionEntry& o) { return o.longName == name; });
     return found == kOptions.end() ? nullptr : &*found;
 }
 
-const OptionSpec* FindShort(char name) {
+const OptionEntry* FindShort(char name) {
     if (name == '\0') return nullptr;
     const auto found = std::find_if(kOptions.begin(), kOptions.end(),
-                                    [&](const OptionSpec& o) { return o.shortName == name; });
+                                    [&](const OptionEntry& o) { return o.shortName == name; });
     return found == kOptions.end() ? nullptr : &*found;
 }
 
@@ -48,7 +48,7 @@ const OptionSpec* FindShort(char name) {
 std::string ReadOption(const std::vector<std::string>& args, std::size_t& i, Given& given) {
     const std::string& arg = args[i];
     const std::string_view a(arg);
-    const OptionSpec* option = nullptr;
+    const OptionEntry* option = nullptr;
     std::optional<std::string_view> attached;  // a value within the argument itself
     if (a.rfind("--", 0) == 0) {
         const std::size_t equals = a.find('=');
@@ -76,8 +76,8 @@ std::string ReadOption(const std::vector<std::string>& args, std::size_t& i, Giv
 // decides, so that -a and -l are what does not go with -o; two given that take no value (-a and
 // -l) go one at a time.
 std::string ChooseMode(const Given& given, Mode& mode) {
-    const OptionSpec* chooser = nullptr;
-    const OptionSpec* word = nullptr;  // the first given that chooses a mode and takes no value
+    const OptionEntry* chooser = nullptr;
+    const OptionEntry* word = nullptr;  // the first given that chooses a mode and takes no value
     for (const auto& o : kOptions) {
         if (!given.Has(o) || !o.chooses) continue;
         if (o.value.empty()) {

@@ -54,7 +54,7 @@ enum class Option : std::uint8_t {
     Version
 };
 
-struct OptionSpec {
+struct OptionEntry {
     Option id;
     char shortName;               // '\0': none
     std::string_view longName;    // without its "--"
@@ -66,20 +66,20 @@ struct OptionSpec {
 };
 
 inline constexpr std::array kOptions{
-    OptionSpec{Option::Output, 'o', "output", "PATH", "-o", Of(Mode::Output), Mode::Output,
+    OptionEntry{Option::Output, 'o', "output", "PATH", "-o", Of(Mode::Output), Mode::Output,
                "write the document to PATH instead, printing nothing. A file at\n"
                "PATH is replaced only once the whole document is written; \"-\",\n"
                "a device or a FIFO is written straight"},
-    OptionSpec{Option::All, 'a', "all", "", "--all", Of(Mode::All), Mode::All,
+    OptionEntry{Option::All, 'a', "all", "", "--all", Of(Mode::All), Mode::All,
                "write every document, not only the first: the next ones as\n"
                "NAME_hh_nn_ss_zzz_2.pdf, NAME_hh_nn_ss_zzz_3.pdf, ...; each path\n"
                "is printed once its file is complete"},
-    OptionSpec{Option::OutputDir, 'd', "output-dir", "DIR", "-d", Of(Mode::Beside, Mode::All),
+    OptionEntry{Option::OutputDir, 'd', "output-dir", "DIR", "-d", Of(Mode::Beside, Mode::All),
                std::nullopt,
                "write the new files into DIR, which must exist, instead of beside\n"
                "each FILE (standard input's are named stdin_hh_nn_ss_zzz_.pdf)"},
     // --list prints the name -n would give whether or not -n is given.
-    OptionSpec{Option::KeepNames, 'n', "keep-names", "", "-n",
+    OptionEntry{Option::KeepNames, 'n', "keep-names", "", "-n",
                Of(Mode::Beside, Mode::All, Mode::List), std::nullopt,
                "name each document as the text just before its Base64 does: a\n"
                "mail part's filename or name, a JSON \"filename\", \"fileName\" or\n"
@@ -89,32 +89,32 @@ inline constexpr std::array kOptions{
                "no device name such as CON, at most 200 bytes, ending in .pdf); a\n"
                "name that is taken gets \" (2)\", \" (3)\", ...; a document without\n"
                "one gets the time-stamped name"},
-    OptionSpec{Option::List, 'l', "list", "", "--list", Of(Mode::List), Mode::List,
+    OptionEntry{Option::List, 'l', "list", "", "--list", Of(Mode::List), Mode::List,
                "write nothing; print each document's number, size in bytes, the\n"
                "offset in FILE where its Base64 text begins and the name -n would\n"
                "give it (\"-\" for none), after \"FILE: \" when there are several"},
     // -o prints no path, so -0 changes nothing there, and is let be.
-    OptionSpec{Option::Null, '0', "null", "", "--null", Of(Mode::Beside, Mode::Output, Mode::All),
+    OptionEntry{Option::Null, '0', "null", "", "--null", Of(Mode::Beside, Mode::Output, Mode::All),
                std::nullopt, "end each printed path with a NUL byte, not a line break"},
-    OptionSpec{Option::Quiet, 'q', "quiet", "", "-q", kEveryMode, std::nullopt,
+    OptionEntry{Option::Quiet, 'q', "quiet", "", "-q", kEveryMode, std::nullopt,
                "draw no progress line (drawn on a terminal after a second)"},
-    OptionSpec{Option::Help, 'h', "help", "", "-h", kEveryMode, std::nullopt,
+    OptionEntry{Option::Help, 'h', "help", "", "-h", kEveryMode, std::nullopt,
                "show this help and exit"},
-    OptionSpec{Option::Version, '\0', "version", "", "--version", kEveryMode, std::nullopt,
+    OptionEntry{Option::Version, '\0', "version", "", "--version", kEveryMode, std::nullopt,
                "show the version and exit"},
 };
 
 constexpr std::size_t Index(Option id) {
     return static_cast<std::size_t>(id);
 }
-constexpr const OptionSpec& Spec(Option id) {
+constexpr const OptionEntry& EntryOf(Option id) {
     return kOptions[Index(id)];
 }
-constexpr bool Takes(Mode m, const OptionSpec& option) {
+constexpr bool Takes(Mode m, const OptionEntry& option) {
     return (option.takenBy & Bit(m)) != 0;
 }
 // The option that chooses `m`; none for Beside.
-constexpr const OptionSpec* ChooserOf(Mode m) {
+constexpr const OptionEntry* ChooserOf(Mode m) {
     for (const auto& o : kOptions)
         if (o.chooses == m) return &o;
     return nullptr;

@@ -39,7 +39,7 @@ constexpr std::size_t kHelpColumn = 21;
 
 // "  -o, --output PATH  write the document ...", its further lines indented to kHelpColumn;
 // spellings too long for the column stand on a line of their own.
-void AppendOption(std::string& text, const OptionSpec& o) {
+void AppendOption(std::string& text, const OptionEntry& o) {
     const std::size_t start = text.size();
     text.append(2, ' ');
     if (o.shortName != '\0')
