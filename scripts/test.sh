@@ -35,6 +35,12 @@ cmake --build --preset asan
 part "asan build"
 ctest --preset asan
 part "asan tests"
+# The tests that run the worker threads, under ThreadSanitizer.
+cmake --preset tsan
+cmake --build --preset tsan
+part "tsan build"
+ctest --preset tsan
+part "tsan tests"
 scripts/fuzz.sh
 part "fuzz build and runs"
 
