@@ -40,15 +40,16 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     std::int64_t raw = start;
     bool urlSafeChars = false;
     for (;;) {
-        const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
+        // Where the stream holds the text in memory already, it is read where it stands.
+        std::size_t got = 0;
+        const std::uint8_t* const data = text.ReadSpan(chunk.Data(), bufferSizes.chunk, got);
         if (got == 0) break;
-        urlSafeChars = urlSafeChars || std::memchr(chunk.Data(), '-', got) != nullptr ||
-                       std::memchr(chunk.Data(), '_', got) != nullptr;
-        if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
+        urlSafeChars = urlSafeChars || std::memchr(data, '-', got) != nullptr ||
+                       std::memchr(data, '_', got) != nullptr;
+        if (swapped) SwapUrlSafeAlphabet(data, got, swapped->Data());
         // Names are read in the text as it stands, "-" and "_" included.
-        if (recent) recent->Show(chunk.Data(), got, raw);
-        for (Reading* r : readings)
-            r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
+        if (recent) recent->Show(data, got, raw);
+        for (Reading* r : readings) r->Feed(r->Mode().urlSafe ? swapped->Data() : data, got, raw);
         if (recent) recent->Keep();
         raw += static_cast<std::int64_t>(got);
         if (stopLater()) return urlSafeChars;
