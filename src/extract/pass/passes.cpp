@@ -1,7 +1,6 @@
 #include "extract/pass/passes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -17,9 +16,7 @@ namespace {
 // Reads the text once, from `start` to its end, a chunk at a time, and feeds every reading (the
 // URL-safe ones the chunk with "-" and "_" swapped for "+" and "/"). The readings stand in order
 // of preference: once one has found what `scope` asks for, those after it stop.
-// Returns whether the text holds "-" or "_", without which no text is read in the URL-safe
-// alphabet.
-bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
+void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
               Scope scope, RecentText* recent) {
     const auto stopLater = [&] {
         bool found = false;
@@ -38,27 +35,23 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(bufferSizes.chunk);
     text.SetPosition(start);
     std::int64_t raw = start;
-    bool urlSafeChars = false;
     for (;;) {
         // Where the stream holds the text in memory already, it is read where it stands.
         std::size_t got = 0;
         const std::uint8_t* const data = text.ReadSpan(chunk.Data(), bufferSizes.chunk, got);
         if (got == 0) break;
-        urlSafeChars = urlSafeChars || std::memchr(data, '-', got) != nullptr ||
-                       std::memchr(data, '_', got) != nullptr;
         if (swapped) SwapUrlSafeAlphabet(data, got, swapped->Data());
         // Names are read in the text as it stands, "-" and "_" included.
         if (recent) recent->Show(data, got, raw);
         for (Reading* r : readings) r->Feed(r->Mode().urlSafe ? swapped->Data() : data, got, raw);
         if (recent) recent->Keep();
         raw += static_cast<std::int64_t>(got);
-        if (stopLater()) return urlSafeChars;
+        if (stopLater()) return;
     }
     for (Reading* r : readings) {
         r->Finish(raw);
         stopLater();
     }
-    return urlSafeChars;
 }
 
 // A target as the readings see it: the same, but for the offsets it lists, which the readings
@@ -99,12 +92,12 @@ std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
 
     // The standard alphabet's stretches: the one reading of nearly every source.
     Reading standard({true, false}, target, scope, recent);
-    const bool urlSafeChars = ReadOnce(stream, start, {&standard}, scope, recent);
+    ReadOnce(stream, start, {&standard}, scope, recent);
     if (standard.Count() > 0) return standard.Count();
 
-    // No stretch holds a whole document. A text without "-" and "_" is read once more as one
-    // text, writing as it goes.
-    if (!urlSafeChars) {
+    // No stretch holds a whole document. A text without "-" and "_" (the reading met every byte)
+    // is read once more as one text, writing as it goes.
+    if (!standard.MetJoiners()) {
         Reading whole({false, false}, target, scope, recent);
         ReadOnce(stream, start, {&whole}, scope, recent);
         return whole.Count();

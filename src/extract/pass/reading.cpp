@@ -324,13 +324,17 @@ void Reading::CutOff() {
 
 // Where the stretches of a chunk may be read from instead of its start: the last end of a
 // stretch before which no stretch can hold a document, which their characters tell without
-// decoding (no "=", no spelled header). 0 when the chunk is to be read whole.
-std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const {
+// decoding (no "=", no spelled header). 0 when the chunk is to be read whole. `joiners` tells
+// whether a "-" or "_" stood in the text so far, up to there at least.
+std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                               bool& joiners) const {
     if (stretch_ == Stretch::Decoding) return 0;
     if (!reader_.Settled()) return 0;
     const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
     StretchWatch watch(first_, open, layers_, raw - static_cast<std::int64_t>(open));
-    TextReader(reader_.Saved()).Read(chunk, n, raw, watch);
+    TextReader watching(reader_.Saved());
+    watching.Read(chunk, n, raw, watch);
+    joiners = watching.MetJoiners();
     const auto to = watch.ClearTo();
     return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;
 }
@@ -338,10 +342,12 @@ std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::in
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
     if (stopped_) return false;
     if (mode_.stretches) {
-        if (const std::size_t from = Skippable(chunk, n, raw); from > 0) {
+        bool joiners = false;
+        if (const std::size_t from = Skippable(chunk, n, raw, joiners); from > 0) {
             // The stretches up to there hold no document: the reading starts afresh after them.
             TextReader::State fresh;
             fresh.last = chunk[from - 1];
+            fresh.joiners = joiners;
             reader_ = TextReader(fresh);
             stretch_ = Stretch::Outside;
             chunk += from;

@@ -56,6 +56,8 @@ class Reading final : TextSink, DocumentEvents {
     bool Stopped() const { return stopped_; }
 
     std::size_t Count() const { return writer_.Count(); }
+    // Whether a "-" or "_" stood in the text fed so far, for a reading in stretches.
+    bool MetJoiners() const { return reader_.MetJoiners(); }
 
   private:
     // TextSink
@@ -80,7 +82,8 @@ class Reading final : TextSink, DocumentEvents {
     TextPut ToLayerText();
     void CloseLayer();
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
-    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) const;
+    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                          bool& joiners) const;
     void StartDecoding();
     void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);

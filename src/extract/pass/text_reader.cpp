@@ -112,6 +112,12 @@ bool IsJoiner(std::uint8_t c) {
     return c == '-' || c == '_';
 }
 
+// A breaker such as "\-" takes a "-" or "_" with it, which the scan then does not meet.
+void NoteJoiners(const std::uint8_t* escape, const Escape& e, TextReader::State& state) {
+    for (std::size_t k = 1; k < e.length; ++k)
+        if (IsJoiner(escape[k])) state.joiners = true;
+}
+
 // The vector finder pays for itself over long runs of text; in text full of other bytes (JSON
 // records, prose) the next special byte is near, and a look at the next few bytes is cheaper.
 std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, std::size_t n) {
@@ -183,6 +189,7 @@ bool TextReader::Scan(const std::uint8_t* text, std::size_t n, std::int64_t raw,
             continue;
         }
         if (IsJoiner(c)) {
+            state_.joiners = true;
             std::size_t k = j + 1;
             while (k < n && IsJoiner(text[k])) ++k;
             const bool afterLetter = IsLetterOrDigit(j > 0 ? text[j - 1] : state_.last);
@@ -202,6 +209,7 @@ bool TextReader::Scan(const std::uint8_t* text, std::size_t n, std::int64_t raw,
             continue;
         }
         const Escape e = ReadEscape(text + j, n - j);
+        NoteJoiners(text + j, e, state_);
         if (e.kind == Kind::NeedMore) {
             state_.pendingSize = static_cast<std::uint8_t>(n - j);
             std::memcpy(state_.pending, text + j, n - j);
@@ -232,6 +240,7 @@ bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw,
         std::memcpy(joined, state_.pending, had);
         std::memcpy(joined + had, text, take);
         const Escape e = ReadEscape(joined, had + take);
+        NoteJoiners(joined, e, state_);
         if (e.kind == Kind::NeedMore) {
             // Still short: the chunk is tiny, so the whole of it joins the pending bytes.
             std::memcpy(state_.pending + had, text, n);

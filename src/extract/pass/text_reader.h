@@ -38,6 +38,7 @@ class TextReader {
         bool afterPad = false;  // "=" seen, and since then only "=" and separators
         std::uint8_t last = 0;  // the source byte before the chunk
         std::int64_t run = -1;  // where a run of "-" and "_" after a letter or digit began
+        bool joiners = false;   // a "-" or "_" stood in the text read so far
     };
 
     TextReader() = default;
@@ -45,6 +46,9 @@ class TextReader {
     const State& Saved() const { return state_; }
     // Whether the last chunk left nothing half read: no escape, no run of "-" and "_".
     bool Settled() const { return state_.pendingSize == 0 && state_.run < 0; }
+    // Whether a "-" or "_" stood anywhere in the text read so far (escapes included): without
+    // one, no text reads otherwise in the URL-safe alphabet.
+    bool MetJoiners() const { return state_.joiners; }
 
     // Reads the chunk text[0..n) that begins at source offset `raw`. Returns false if the sink
     // asked to stop.
