@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 #include "EncdDecd/EncdDecd.h"
 #include "extract/copy.h"
 #include "extract/extract.h"
-#include "extract/pass/sizes.h"
 #include "platform/errors.h"
-#include "platform/read_ahead.h"
 #include "support/allocations.h"
 #include "support/fixtures.h"
 
@@ -22,43 +19,14 @@ using test::Bytes;
 using test::ScriptedStream;
 using test::StreamFault;
 
-// The one extraction into an output that can be cut back, and into one that cannot; from a
-// source read as it goes, and from one read ahead on a thread of its own.
+// The one extraction into an output that can be cut back, and into one that cannot.
 const struct Way {
     const char* name;
     bool pipe;
-    bool readAhead;
 } kWays[] = {
-    {"into a file", false, false},
-    {"into a pipe", true, false},
-    {"read ahead, into a file", false, true},
-    {"read ahead, into a pipe", true, true},
+    {"into a file", false},
+    {"into a pipe", true},
 };
-
-// The source as the reader thread reads it: borrowed, so that the test looks at it afterwards.
-class Borrowed final : public TStream {
-  public:
-    explicit Borrowed(TStream& s) : s_(s) {}
-    std::size_t Read(void* buffer, std::size_t count) override { return s_.Read(buffer, count); }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        return s_.Write(buffer, count);
-    }
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-        return s_.Seek(offset, origin);
-    }
-    void SetSize(std::int64_t size) override { s_.SetSize(size); }
-    bool CanCutBack() override { return s_.CanCutBack(); }
-
-  private:
-    TStream& s_;
-};
-
-// The source of one way: `in` itself, or `in` read ahead in blocks of the extraction's chunk.
-std::unique_ptr<TStream> WayIn(const Way& way, TStream& in) {
-    auto borrowed = std::make_unique<Borrowed>(in);
-    if (!way.readAhead) return borrowed;
-    return std::make_unique<TReadAheadStream>(std::move(borrowed), bufferSizes.chunk, 4);
-}
 
 // Sources that take the extraction through each of its passes, several 1 MiB reads each.
 struct Source {
@@ -95,7 +63,7 @@ Outcome Extract(const Way& way, const Source& source, StreamFault fault, std::ui
         ScriptedStream in(source.text), out(way.pipe ? test::kPipe : test::StreamScript{});
         (faultySource ? in : out).Arm(fault, at, spared);
         try {
-            o.found = CopyDocument(*WayIn(way, in), out);
+            o.found = CopyDocument(in, out);
             EXPECT_EQ(out.Content(), source.document) << way.name << " " << source.name;
         } catch (const Exception& e) {
             o.failure = e.Message();
@@ -194,7 +162,7 @@ TEST(StreamFaults, MemoryRefusedAtAnyAllocationFailsWithOutOfMemory) {
             test::TMemoryStream in;
             in.WriteBuffer(source.text.data(), source.text.size());
             in.SetPosition(0);
-            EXPECT_EQ(test::CopyOut(*WayIn(way, in), way.pipe), source.document);
+            EXPECT_EQ(test::CopyOut(in, way.pipe), source.document);
         });
         EXPECT_GT(allocations, 4);
     }

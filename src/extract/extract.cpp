@@ -5,11 +5,9 @@
 
 #include "extract/outputs/output_file.h"
 #include "extract/outputs/output_name.h"
-#include "extract/pass/sizes.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/path.h"
-#include "platform/read_ahead.h"
 
 namespace b64pdf {
 
@@ -50,13 +48,6 @@ class ReportedSource final : public TStream {
         progress_(at_, size_);
         return n;
     }
-    const std::uint8_t* ReadSpan(std::uint8_t* scratch, std::size_t count,
-                                 std::size_t& got) override {
-        const std::uint8_t* bytes = source_->ReadSpan(scratch, count, got);
-        at_ += static_cast<std::int64_t>(got);
-        progress_(at_, size_);
-        return bytes;
-    }
     std::size_t Write(const void* buffer, std::size_t count) override {
         return source_->Write(buffer, count);
     }
@@ -86,12 +77,7 @@ std::unique_ptr<TStream> OpenSource(const std::string& path, TFilePermissions& p
             options.sourceAlone ? TFileStream::Mode::OpenReadAlone : TFileStream::Mode::OpenRead;
         auto file = std::make_unique<TFileStream>(path, mode);
         permissions = file->Permissions();
-        // A file on a disk is read on the other core, ahead of the work on what was read.
-        if (file->CanCutBack() && ReadingAheadPays())
-            source = std::make_unique<TReadAheadStream>(std::move(file), bufferSizes.chunk,
-                                                        kReadAheadChunks);
-        else
-            source = std::move(file);
+        source = std::move(file);
     }
     if (options.progress)
         source = std::make_unique<ReportedSource>(std::move(source), options.progress);

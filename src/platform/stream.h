@@ -19,14 +19,6 @@ class TStream {
 
     // Reads up to `count` bytes; fewer only where the data ends, 0 at its end.
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
-    // Reads up to `count` bytes, at least one unless the data has ended: into `scratch`, or where
-    // a stream that holds them in memory already has them. `got` tells how many; the bytes stay
-    // valid until the next call on the stream.
-    virtual const std::uint8_t* ReadSpan(std::uint8_t* scratch, std::size_t count,
-                                         std::size_t& got) {
-        got = Read(scratch, count);
-        return scratch;
-    }
     // Stores `count` bytes at the position and returns how many were stored.
     virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
     virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;

@@ -36,10 +36,9 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     text.SetPosition(start);
     std::int64_t raw = start;
     for (;;) {
-        // Where the stream holds the text in memory already, it is read where it stands.
-        std::size_t got = 0;
-        const std::uint8_t* const data = text.ReadSpan(chunk.Data(), bufferSizes.chunk, got);
+        const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
         if (got == 0) break;
+        const std::uint8_t* const data = chunk.Data();
         if (swapped) SwapUrlSafeAlphabet(data, got, swapped->Data());
         // Names are read in the text as it stands, "-" and "_" included.
         if (recent) recent->Show(data, got, raw);

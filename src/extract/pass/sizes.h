@@ -79,8 +79,6 @@ inline constexpr std::size_t kLayerBack = 89;
 #else
 inline constexpr std::size_t kLayerBack = 16 << 10;
 #endif
-// A file on a disk is read this many chunks ahead of the reading's work (see TReadAheadStream).
-inline constexpr std::size_t kReadAheadChunks = 8;
 // Documents are looked for inside this many layers of Base64 text around their own: the
 // decoded bytes of a stretch read as a source is read, and theirs in turn.
 inline constexpr int kMaxLayers = 8;
