@@ -84,20 +84,28 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
     // taken whole.
     const std::size_t room = kFirst - firstCount_;
     const std::size_t whole = n < room ? n : room;
+    // The text offsets of the characters serve a listing and the names only.
+    const bool offsets = places_ || recent_;
+    const auto take = [&](std::size_t from, std::size_t count) {
+        std::memcpy(first_ + firstCount_, text + from, count);
+        for (std::size_t k = 0; offsets && k < count; ++k)
+            firstRaw_[firstCount_ + k] = raw + static_cast<std::int64_t>(from + k);
+        firstCount_ += count;
+    };
     if (mode_.stretches &&
         std::none_of(text, text + whole, [](std::uint8_t c) { return c <= ' '; })) {
-        std::memcpy(first_ + firstCount_, text, whole);
-        for (std::size_t k = 0; k < whole && (places_ || recent_); ++k)
-            firstRaw_[firstCount_ + k] = raw + static_cast<std::int64_t>(k);
-        firstCount_ += whole;
+        take(0, whole);
         if (whole == n || firstCount_ == kFirst) return whole;
     }
+    // Runs of characters between the bytes that are none (line breaks, most often).
     std::size_t i = 0;
     while (i < n && firstCount_ < kFirst) {
         i += SkipForeign(text + i, n - i);
-        if (i == n) break;
-        first_[firstCount_] = text[i];
-        firstRaw_[firstCount_++] = raw + static_cast<std::int64_t>(i++);
+        std::size_t end = i;
+        const std::size_t limit = std::min(n, i + (kFirst - firstCount_));
+        while (end < limit && base64::kValue[text[end]] != base64::kForeign) ++end;
+        take(i, end - i);
+        i = end;
     }
     return i;
 }
