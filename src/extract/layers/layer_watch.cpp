@@ -1,5 +1,6 @@
 #include "extract/layers/layer_watch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "extract/pass/sizes.h"
@@ -22,12 +23,19 @@ void LayerWatch::Reset() {
 }
 
 void LayerWatch::Look(const std::uint8_t* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n && fed_ < kLead; ++i, ++fed_) {
+    const auto m = static_cast<std::size_t>(std::min<std::uint64_t>(n, kLead - fed_));
+    for (std::size_t i = 0; i < m && fed_ + i < 2; ++i) firstTwo_[fed_ + i] = bytes[i];
+    // The last byte that is no text decides: looked for from the end, where bytes that are no
+    // text at all stop the search at once.
+    for (std::size_t i = m; i-- > 0;) {
         const std::uint8_t b = bytes[i];
-        if (fed_ < 2) firstTwo_[fed_] = b;
         const bool text = (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n' || b == 0;
-        if (!text) lead_ = fed_ + 1;
+        if (!text) {
+            lead_ = fed_ + i + 1;
+            break;
+        }
     }
+    fed_ += m;
     if (fed_ >= 2 && firstTwo_[0] == 0x30 && firstTwo_[1] >= 0x80 && firstTwo_[1] <= 0x84) lead_ = 0;
 }
 
