@@ -1,6 +1,7 @@
 #include "extract/pass/reading.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -20,6 +21,31 @@ namespace {
 // The count of bytes at the start of text[0..n) that are no Base64 characters: separators within
 // a stretch, any byte in the whole text. Long runs of one separator (NUL, LF, blank) go eight at
 // a time.
+// The end of the run of characters that begins at text[i], before `limit`.
+std::size_t RunEnd(const std::uint8_t* text, std::size_t i, std::size_t limit) {
+    while (i < limit && base64::kValue[text[i]] != base64::kForeign) ++i;
+    return i;
+}
+
+// The same in a stretch's text, which holds characters (all above blank) and separators (all at
+// or below it) only: eight bytes at a time.
+std::size_t StretchRunEnd(const std::uint8_t* text, std::size_t i, std::size_t limit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        // The lowest high bit set marks the first byte below 0x21 (bytes are below 0x80 here).
+        if (const std::uint64_t low = (word - kOnes * 0x21) & ~word & kHigh; low != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(low)) / 8;
+            break;
+        }
+    }
+    while (i < limit && text[i] > ' ') ++i;
+    return i;
+}
+
 std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
     std::size_t i = 0;
     while (i < n && base64::kValue[text[i]] == base64::kForeign) {
@@ -101,9 +127,9 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
     std::size_t i = 0;
     while (i < n && firstCount_ < kFirst) {
         i += SkipForeign(text + i, n - i);
-        std::size_t end = i;
         const std::size_t limit = std::min(n, i + (kFirst - firstCount_));
-        while (end < limit && base64::kValue[text[end]] != base64::kForeign) ++end;
+        const std::size_t end = mode_.stretches ? StretchRunEnd(text, i, limit)
+                                                : RunEnd(text, i, limit);
         take(i, end - i);
         i = end;
     }
