@@ -1,7 +1,7 @@
 """Sources for the web build's tests, each beside the document it must give.
 
 Writes into a directory: NAME (the source) and NAME.pdf (its first document, byte for byte), for
-each source of SOURCES; none.txt, which holds no document; two.eml, with two documents, whose
+each source of SOURCES and LARGE; none.txt, which holds no document; two.eml, with two documents, whose
 second is two.eml.2.pdf. Run: python3 fixtures.py DIRECTORY.
 """
 import base64
@@ -10,9 +10,9 @@ import pathlib
 import sys
 
 
-def document(tag):
+def document(tag, repeat=8):
     # Bytes of every value, so that the alphabet's + and / stand in its Base64 text.
-    body = bytes(range(256)) * 8
+    body = bytes(range(256)) * repeat
     return (b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Title (" + tag.encode() + b") >>\nendobj\n"
             b"stream\n" + body + b"\nendstream\n%%EOF\r\n")
 
@@ -60,6 +60,8 @@ SOURCES = {
     "export.txt": utf16,
     "message.json": raw_mail,
 }
+# Past the first MiB of a document the writes would go to a thread in the native builds.
+LARGE = ("large.eml", 12 * 1024)
 
 
 def write(directory):
@@ -69,6 +71,10 @@ def write(directory):
         doc = document(name)
         (directory / name).write_bytes(make(doc))
         (directory / (name + ".pdf")).write_bytes(doc)
+    name, repeat = LARGE
+    doc = document(name, repeat)
+    (directory / name).write_bytes(mail([("large.pdf", doc)]))
+    (directory / (name + ".pdf")).write_bytes(doc)
     (directory / "none.txt").write_bytes(b"No document here, only text: SGVsbG8gd29ybGQ=\n")
     first, second = document("first"), document("second")
     (directory / "two.eml").write_bytes(mail([("first.pdf", first), ("second.pdf", second)]))
