@@ -25,12 +25,8 @@ const ready = new Promise((resolve) => {
 const jobs = new Map();  // id -> {name, found}
 let nextId = 1;
 
-function megabytes(bytes) {
-  return (bytes / 1e6).toFixed(1) + ' MB';
-}
-
 function size(bytes) {
-  return bytes < 1e6 ? (bytes / 1e3).toFixed(1) + ' kB' : megabytes(bytes);
+  return bytes < 1e6 ? (bytes / 1e3).toFixed(1) + ' kB' : (bytes / 1e6).toFixed(1) + ' MB';
 }
 
 function say(text, failed) {
@@ -41,7 +37,7 @@ function say(text, failed) {
 function showProgress(done, total) {
   progress.max = total > 0 ? total : 1;
   progress.value = total > 0 ? done : 0;
-  read.textContent = megabytes(done) + (total > 0 ? ' of ' + megabytes(total) : '') + ' read';
+  read.textContent = size(done) + (total > 0 ? ' of ' + size(total) : '') + ' read';
 }
 
 // Offers the document as a download at once and keeps a link to it in the list.
