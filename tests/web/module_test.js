@@ -62,10 +62,11 @@ const cases = [
 ];
 
 async function main() {
-  for (const kernel of ['', 'scalar']) {
+  // The SIMD kernel unless the environment names another, as in the native builds.
+  for (const [kernel, chosen] of [['', 'simd128'], ['scalar', 'scalar']]) {
     const engine = await load(kernel);
     const active = engine.module.ccall('b64pdf_kernel', 'string', [], []);
-    if (kernel) assert.strictEqual(active, kernel);
+    assert.strictEqual(active, chosen);
     for (const [source, all, senderNames, documents] of cases) {
       const what = `${source} (kernel ${active}, all ${all}, sender's names ${senderNames})`;
       const result = run(engine, source, all, senderNames);

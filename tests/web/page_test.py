@@ -69,7 +69,9 @@ class PageTest(unittest.TestCase):
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         cls.driver = webdriver.Chrome(options=options)
         cls.driver.get(cls.origin + "/index.html")
-        cls.wait(lambda: cls.driver.find_element(By.TAG_NAME, "body").get_attribute("data-kernel"))
+        kernel = cls.wait(
+            lambda: cls.driver.find_element(By.TAG_NAME, "body").get_attribute("data-kernel"))
+        assert kernel == "simd128", kernel
 
     @classmethod
     def tearDownClass(cls):
