@@ -7,9 +7,14 @@ const kSource = '/in';
 const kOutput = '/out';
 // Progress at most this often (ms): the core tells it after every chunk it reads.
 const kProgressEvery = 50;
+// How far a document's storage may run ahead of its bytes written.
+const kAhead = 64 << 20;
+// The bytes of the source read at once (see readAhead).
+const kWindow = 16 << 20;
 
 let engine = null;  // the module, once the page's first message has set its kernel
 let job = null;     // the file being read: {id, lastProgress}
+let ahead = null;   // the bytes of the source read ahead: {file, start, bytes}
 
 function post(message, transfer) {
   self.postMessage(Object.assign({id: job.id}, message), transfer || []);
@@ -36,6 +41,38 @@ function onFailed(message, none) {
   post({type: 'failed', message: message.split('"' + kSource + '/').join('"'), none});
 }
 
+// The module's memory file system grows a file by an eighth at a time, copying it each time:
+// quadratic in a large document. Doubling, never more than kAhead past the bytes needed, keeps
+// the copies few and the memory within the documents written plus kAhead.
+function growFilesAhead(MEMFS) {
+  MEMFS.expandFileStorage = (node, needed) => {
+    const had = node.contents ? node.contents.length : 0;
+    if (had >= needed) return;
+    const old = node.contents;
+    node.contents = new Uint8Array(Math.max(needed, Math.min(2 * had, needed + kAhead), 256));
+    if (node.usedBytes > 0) node.contents.set(old.subarray(0, node.usedBytes));
+  };
+}
+
+// Each FileReaderSync read costs milliseconds, whatever its size: the source is read kWindow
+// bytes at a time, and the core's reads (a quarter MiB) are served from those.
+function readAhead(WORKERFS) {
+  WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const file = stream.node.contents;
+    const want = Math.min(length, file.size - position);
+    if (want <= 0) return 0;
+    if (!ahead || ahead.file !== file || position < ahead.start ||
+        position + want > ahead.start + ahead.bytes.length) {
+      const end = Math.min(file.size, position + Math.max(want, kWindow));
+      const bytes = new FileReaderSync().readAsArrayBuffer(file.slice(position, end));
+      ahead = {file, start: position, bytes: new Uint8Array(bytes)};
+    }
+    const from = position - ahead.start;
+    buffer.set(ahead.bytes.subarray(from, from + want), offset);
+    return want;
+  };
+}
+
 function start(kernel) {
   return createB64Pdf({
     onProgress, onWritten, onFailed,
@@ -43,6 +80,8 @@ function start(kernel) {
       if (kernel) module.ENV.B64PDF_KERNEL = kernel;
     }],
   }).then((module) => {
+    growFilesAhead(module.FS.filesystems.MEMFS);
+    readAhead(module.FS.filesystems.WORKERFS);
     module.FS.mkdir(kSource);
     module.FS.mkdir(kOutput);
     engine = module;
@@ -66,6 +105,7 @@ function extract(message) {
     FS.chdir('/');
     FS.unmount(kSource);
     job = null;
+    ahead = null;
   }
 }
 

@@ -7,36 +7,21 @@ bar moves. Leaves a screenshot of the page after a file was dropped.
 Run: python3 page_test.py SITE_DIR FIXTURES_DIR SCREENSHOT.png
 """
 import base64
-import functools
 import hashlib
-import http.server
 import pathlib
 import re
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from selenium import webdriver
 from selenium.webdriver.common.by import By
 
 import fixtures
+from browser import chromium, serve
 
 SITE, FIXTURES, SCREENSHOT = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
 STAMP = r"_\d\d_\d\d_\d\d_\d{3}_"
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(directory):
-    handler = functools.partial(QuietHandler, directory=str(directory))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 def sha256(path):
@@ -55,19 +40,7 @@ class PageTest(unittest.TestCase):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.downloads = pathlib.Path(cls.scratch.name) / "downloads"
         cls.downloads.mkdir()
-        options = webdriver.ChromeOptions()
-        for argument in ("--headless=new", "--no-sandbox", "--window-size=1000,1000",
-                         # Every request that is not to the page's own server goes to a port
-                         # where nothing listens (loopback alone bypasses a proxy).
-                         "--proxy-server=127.0.0.1:9"):
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {
-            "download.default_directory": str(cls.downloads),
-            "download.prompt_for_download": False,
-            "profile.default_content_setting_values.automatic_downloads": 1,
-        })
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        cls.driver = webdriver.Chrome(options=options)
+        cls.driver = chromium(cls.downloads)
         cls.driver.get(cls.origin + "/index.html")
         kernel = cls.wait(
             lambda: cls.driver.find_element(By.TAG_NAME, "body").get_attribute("data-kernel"))
