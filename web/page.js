@@ -41,8 +41,9 @@ function showProgress(done, total) {
 }
 
 // Offers the document as a download at once and keeps a link to it in the list.
-function offer(job, name, bytes) {
-  const url = URL.createObjectURL(new Blob([bytes], {type: 'application/pdf'}));
+function offer(job, name, blocks) {
+  const pdf = new Blob(blocks, {type: 'application/pdf'});
+  const url = URL.createObjectURL(pdf);
   const item = document.createElement('li');
   const link = document.createElement('a');
   link.href = url;
@@ -50,7 +51,7 @@ function offer(job, name, bytes) {
   link.textContent = name;
   const note = document.createElement('span');
   note.className = 'size';
-  note.textContent = ' ' + size(bytes.byteLength) + ', from ' + job.name;
+  note.textContent = ' ' + size(pdf.size) + ', from ' + job.name;
   item.append(link, note);
   list.append(item);
   link.click();
@@ -62,7 +63,7 @@ worker.addEventListener('message', (event) => {
   const job = jobs.get(m.id);
   if (!job) return;
   if (m.type === 'progress') showProgress(m.read, m.size);
-  else if (m.type === 'document') offer(job, m.name, m.bytes);
+  else if (m.type === 'document') offer(job, m.name, m.blocks);
   else if (m.type === 'failed') say(m.message, true);
   else if (m.type === 'done') {
     jobs.delete(m.id);

@@ -7,8 +7,6 @@ const kSource = '/in';
 const kOutput = '/out';
 // Progress at most this often (ms): the core tells it after every chunk it reads.
 const kProgressEvery = 50;
-// How far a document's storage may run ahead of its bytes written.
-const kAhead = 64 << 20;
 // The bytes of the source read at once (see readAhead).
 const kWindow = 16 << 20;
 
@@ -27,13 +25,13 @@ function onProgress(read, size) {
   post({type: 'progress', read, size});
 }
 
-// Hands the document's bytes over without a copy and frees its place in the module's memory.
+// Hands the document's blocks over without a copy and frees its place in the module's memory.
 function onWritten(path) {
   const node = engine.FS.lookupPath(path).node;
-  const bytes = node.contents.subarray(0, node.usedBytes);
+  const blocks = node.blocks || [node.contents.slice(0, node.usedBytes)];
   engine.FS.unlink(path);
   const name = path.slice(path.lastIndexOf('/') + 1);
-  post({type: 'document', name, bytes}, [bytes.buffer]);
+  post({type: 'document', name, blocks}, blocks.map((block) => block.buffer));
 }
 
 // Messages name the file as the user knows it, without the place it is mounted at.
@@ -41,16 +39,43 @@ function onFailed(message, none) {
   post({type: 'failed', message: message.split('"' + kSource + '/').join('"'), none});
 }
 
-// The module's memory file system grows a file by an eighth at a time, copying it each time:
-// quadratic in a large document. Doubling, never more than kAhead past the bytes needed, keeps
-// the copies few and the memory within the documents written plus kAhead.
-function growFilesAhead(MEMFS) {
-  MEMFS.expandFileStorage = (node, needed) => {
-    const had = node.contents ? node.contents.length : 0;
-    if (had >= needed) return;
-    const old = node.contents;
-    node.contents = new Uint8Array(Math.max(needed, Math.min(2 * had, needed + kAhead), 256));
-    if (node.usedBytes > 0) node.contents.set(old.subarray(0, node.usedBytes));
+// The module's memory file system keeps a file in one array that it grows by an eighth at a
+// time, copying it each time: quadratic in a large document. A document written from its start
+// to its end (as the core writes one) is kept as the blocks written instead, handed to the page
+// as they are; anything else done to it (a read, a write elsewhere, a cut) joins them first.
+function keepOutputsInBlocks(MEMFS, output) {
+  const ops = MEMFS.ops_table.file.stream;  // the operations on a file's streams
+  const {write, read} = ops;
+  const resize = MEMFS.resizeFileStorage;
+  const join = (node) => {
+    if (!node.blocks) return;
+    const whole = new Uint8Array(node.usedBytes);
+    let at = 0;
+    for (const block of node.blocks) {
+      whole.set(block, at);
+      at += block.length;
+    }
+    node.contents = whole;
+    node.blocks = null;
+  };
+  ops.write = function (stream, buffer, offset, length, position) {
+    const node = stream.node;
+    if (node.parent === output && position === node.usedBytes && (node.blocks || !node.contents)) {
+      (node.blocks = node.blocks || []).push(buffer.slice(offset, offset + length));
+      node.usedBytes += length;
+      node.timestamp = Date.now();
+      return length;
+    }
+    join(node);
+    return write.apply(this, arguments);
+  };
+  ops.read = function (stream) {
+    join(stream.node);
+    return read.apply(this, arguments);
+  };
+  MEMFS.resizeFileStorage = function (node) {
+    join(node);
+    return resize.apply(this, arguments);
   };
 }
 
@@ -80,10 +105,10 @@ function start(kernel) {
       if (kernel) module.ENV.B64PDF_KERNEL = kernel;
     }],
   }).then((module) => {
-    growFilesAhead(module.FS.filesystems.MEMFS);
     readAhead(module.FS.filesystems.WORKERFS);
     module.FS.mkdir(kSource);
     module.FS.mkdir(kOutput);
+    keepOutputsInBlocks(module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
     engine = module;
     self.postMessage({type: 'ready', kernel: module.ccall('b64pdf_kernel', 'string', [], [])});
   });
@@ -96,14 +121,22 @@ function extract(message) {
   const FS = engine.FS;
   FS.mount(FS.filesystems.WORKERFS, {blobs: [{name: message.name, data: message.file}]}, kSource);
   FS.chdir(kSource);
+  let count = 0;
   try {
-    const count = engine.ccall('b64pdf_extract', 'number',
+    count = engine.ccall('b64pdf_extract', 'number',
       ['string', 'string', 'number', 'number'],
       [message.name, kOutput, message.all ? 1 : 0, message.senderNames ? 1 : 0]);
-    post({type: 'done', count});
+  } catch (error) {
+    // A failure of the Worker's own side (the browser refusing memory, say), not the core's.
+    onFailed(String(error), false);
   } finally {
     FS.chdir('/');
     FS.unmount(kSource);
+    // What a run cut short by such a failure left.
+    for (const name of FS.readdir(kOutput)) {
+      if (name !== '.' && name !== '..') FS.unlink(kOutput + '/' + name);
+    }
+    post({type: 'done', count});
     job = null;
     ahead = null;
   }

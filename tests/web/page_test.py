@@ -65,10 +65,10 @@ class PageTest(unittest.TestCase):
     def status(self):
         return self.driver.find_element(By.ID, "status").text
 
-    def finish(self):
+    def finish(self, seconds=120):
         """Waits for the page to have handled every file given; returns its status text."""
         body = self.driver.find_element(By.TAG_NAME, "body")
-        self.wait(lambda: body.get_attribute("data-busy") == "", 600)
+        self.wait(lambda: body.get_attribute("data-busy") == "", seconds)
         return self.status()
 
     def new_downloads(self, before, count):
