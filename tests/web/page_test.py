@@ -181,8 +181,34 @@ class PageTest(unittest.TestCase):
         self.assertEqual(sha256(got), sha256(expected))
         got.unlink()
 
+    def test_labels_and_keyboard(self):
+        # Every control is named by a label, and the drop zone is reached with the keyboard.
+        unnamed = self.driver.execute_script(
+            "return [...document.querySelectorAll('input, textarea, progress, button')]"
+            ".filter(e => e.tagName === 'BUTTON' ? !e.textContent.trim() : !e.labels.length)"
+            ".map(e => e.id);")
+        self.assertEqual(unnamed, [])
+        body = self.driver.find_element(By.TAG_NAME, "body")
+        self.driver.execute_script("document.activeElement.blur();")
+        body.send_keys("\t")
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "drop")
+
+    def test_page_opened_from_disk(self):
+        # file:// too: the Worker comes from a Blob URL and the module from inside engine.js.
+        self.driver.get(SITE.as_uri() + "/index.html")
+        try:
+            self.assertEqual(self.wait(lambda: self.driver.find_element(
+                By.TAG_NAME, "body").get_attribute("data-kernel")), "simd128")
+            self.extract(self.choose, FIXTURES / "answer.json",
+                         [(f"^answer{STAMP}\\.pdf$", FIXTURES / "answer.json.pdf")])
+        finally:
+            self.driver.get(self.origin + "/index.html")
+            self.wait(lambda: self.driver.find_element(
+                By.TAG_NAME, "body").get_attribute("data-kernel"))
+
     def test_zz_no_request_left_the_page(self):
-        # Last (by name): every request of the page, its Worker included, went to its own server.
+        # Last (by name): every request of the page, its Worker included, went to its own server
+        # (or to its files on disk).
         urls = []
         for entry in self.driver.get_log("performance"):
             found = re.search(r'"url":"([^"]*)"', entry["message"])
@@ -190,7 +216,7 @@ class PageTest(unittest.TestCase):
                 urls.append(found.group(1))
         self.assertTrue(urls)
         foreign = [u for u in urls
-                   if not u.startswith((self.origin + "/", "blob:", "data:"))]
+                   if not u.startswith((self.origin + "/", SITE.as_uri() + "/", "blob:", "data:"))]
         self.assertEqual(foreign, [])
 
 
