@@ -13,6 +13,7 @@ const kWindow = 16 << 20;
 let engine = null;  // the module, once the page's first message has set its kernel
 let job = null;     // the file being read: {id, lastProgress}
 let ahead = null;   // the bytes of the source read ahead: {file, start, bytes}
+let serials = 0;    // the number of the last file whose blocks went to the page
 
 function post(message, transfer) {
   self.postMessage(Object.assign({id: job.id}, message), transfer || []);
@@ -25,13 +26,16 @@ function onProgress(read, size) {
   post({type: 'progress', read, size});
 }
 
-// Hands the document's blocks over without a copy and frees its place in the module's memory.
+// Tells the page that the blocks sent for the file are a whole document, under the file's name.
 function onWritten(path) {
   const node = engine.FS.lookupPath(path).node;
-  const blocks = node.blocks || [node.contents.slice(0, node.usedBytes)];
+  if (node.serial === undefined) {
+    node.serial = ++serials;
+    const bytes = node.contents.slice(0, node.usedBytes);
+    post({type: 'block', serial: node.serial, bytes}, [bytes.buffer]);
+  }
   engine.FS.unlink(path);
-  const name = path.slice(path.lastIndexOf('/') + 1);
-  post({type: 'document', name, blocks}, blocks.map((block) => block.buffer));
+  post({type: 'document', name: path.slice(path.lastIndexOf('/') + 1), serial: node.serial});
 }
 
 // Messages name the file as the user knows it, without the place it is mounted at.
@@ -40,42 +44,38 @@ function onFailed(message, none) {
 }
 
 // The module's memory file system keeps a file in one array that it grows by an eighth at a
-// time, copying it each time: quadratic in a large document. A document written from its start
-// to its end (as the core writes one) is kept as the blocks written instead, handed to the page
-// as they are; anything else done to it (a read, a write elsewhere, a cut) joins them first.
-function keepOutputsInBlocks(MEMFS, output) {
+// time, copying it each time: quadratic in a large document, and a second copy of it beside the
+// page's. A document written from its start to its end (as the core writes one) goes to the page
+// block by block as written instead, and a cut back (a document that broke off) goes after them;
+// the Worker keeps only its size. Its bytes are never read back.
+function sendOutputsAsWritten(FS, MEMFS, output) {
   const ops = MEMFS.ops_table.file.stream;  // the operations on a file's streams
   const {write, read} = ops;
   const resize = MEMFS.resizeFileStorage;
-  const join = (node) => {
-    if (!node.blocks) return;
-    const whole = new Uint8Array(node.usedBytes);
-    let at = 0;
-    for (const block of node.blocks) {
-      whole.set(block, at);
-      at += block.length;
-    }
-    node.contents = whole;
-    node.blocks = null;
-  };
+  const kEIO = 29;
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    if (node.parent === output && position === node.usedBytes && (node.blocks || !node.contents)) {
-      (node.blocks = node.blocks || []).push(buffer.slice(offset, offset + length));
+    const sent = node.serial !== undefined;
+    if (node.parent === output && position === node.usedBytes && (sent || !node.contents)) {
+      if (!sent) node.serial = ++serials;
+      const bytes = buffer.slice(offset, offset + length);
+      post({type: 'block', serial: node.serial, bytes}, [bytes.buffer]);
       node.usedBytes += length;
       node.timestamp = Date.now();
       return length;
     }
-    join(node);
+    if (sent) throw new FS.ErrnoError(kEIO);
     return write.apply(this, arguments);
   };
   ops.read = function (stream) {
-    join(stream.node);
+    if (stream.node.serial !== undefined) throw new FS.ErrnoError(kEIO);
     return read.apply(this, arguments);
   };
-  MEMFS.resizeFileStorage = function (node) {
-    join(node);
-    return resize.apply(this, arguments);
+  MEMFS.resizeFileStorage = function (node, size) {
+    if (node.serial === undefined) return resize.apply(this, arguments);
+    if (size > node.usedBytes) throw new FS.ErrnoError(kEIO);
+    post({type: 'cut', serial: node.serial, size});
+    node.usedBytes = size;
   };
 }
 
@@ -108,7 +108,7 @@ function start(kernel) {
     readAhead(module.FS.filesystems.WORKERFS);
     module.FS.mkdir(kSource);
     module.FS.mkdir(kOutput);
-    keepOutputsInBlocks(module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
+    sendOutputsAsWritten(module.FS, module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
     engine = module;
     self.postMessage({type: 'ready', kernel: module.ccall('b64pdf_kernel', 'string', [], [])});
   });

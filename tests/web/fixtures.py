@@ -54,11 +54,17 @@ def raw_mail(data):
     return json.dumps({"id": "18c2", "raw": raw}).encode()
 
 
+def after_broken(data):
+    # A first document of a MiB that breaks off (no %%EOF): written already, then cut back.
+    return mail([("broken.pdf", document("broken", 4096)[:-8]), ("scan.pdf", data)])
+
+
 SOURCES = {
     "scan.eml": lambda d: mail([("invoice.pdf", d)]),
     "answer.json": json_escaped,
     "export.txt": utf16,
     "message.json": raw_mail,
+    "broken.eml": after_broken,
 }
 # Past the first MiB of a document the writes would go to a thread in the native builds.
 LARGE = ("large.eml", 12 * 1024)

@@ -54,6 +54,7 @@ const cases = [
   ['export.txt', false, false, [[`^export${kStamp}\\.pdf$`, 'export.txt.pdf']]],
   ['message.json', false, false, [[`^message${kStamp}\\.pdf$`, 'message.json.pdf']]],
   ['large.eml', false, false, [[`^large${kStamp}\\.pdf$`, 'large.eml.pdf']]],
+  ['broken.eml', false, false, [[`^broken${kStamp}\\.pdf$`, 'broken.eml.pdf']]],
   ['scan.eml', false, true, [['^invoice\\.pdf$', 'scan.eml.pdf']]],
   ['two.eml', false, false, [[`^two${kStamp}\\.pdf$`, 'two.eml.pdf']]],
   ['two.eml', true, false,
