@@ -1,6 +1,7 @@
 // The Worker: runs the core on one file at a time, so that the page never waits for it. The file
 // is mounted where the core reads it in chunks (synchronously, with FileReaderSync), never
-// whole; each document goes to the page as soon as it is written, and leaves the module's memory.
+// whole; a document's bytes go to the page block by block as they are written, and its name once
+// it is whole.
 'use strict';
 
 const kSource = '/in';
@@ -52,7 +53,7 @@ function sendOutputsAsWritten(FS, MEMFS, output) {
   const ops = MEMFS.ops_table.file.stream;  // the operations on a file's streams
   const {write, read} = ops;
   const resize = MEMFS.resizeFileStorage;
-  const kEIO = 29;
+  const kEIO = 29;  // EIO in Emscripten's numbering
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
     const sent = node.serial !== undefined;
