@@ -23,7 +23,9 @@ def serve(directory):
 def chromium(downloads):
     """Headless Chromium that saves downloads in `downloads` without asking."""
     options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--window-size=1000,1000",
+    # As root (CI) only without the sandbox; a container's small /dev/shm is not used.
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                     "--window-size=1000,1000",
                      # Loopback alone bypasses a proxy: every other request goes to a port
                      # where nothing listens.
                      "--proxy-server=127.0.0.1:9"):
