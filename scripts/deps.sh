@@ -8,6 +8,8 @@
 #            check the man page
 #   fuzz     clang with libFuzzer and the sanitizers' run-times, llvm-symbolizer for their reports
 #   bench    Google Benchmark and GNU time
+#   web      Emscripten for the WebAssembly build, node to test it, headless Chromium with its
+#            driver and Selenium for the page's test
 set -euo pipefail
 
 declare -A groups=(
@@ -16,6 +18,7 @@ declare -A groups=(
   [package]="dpkg-dev unzip man-db groff-base"
   [fuzz]="clang libclang-rt-14-dev llvm-14"
   [bench]="libbenchmark-dev time coreutils strace bsdutils"
+  [web]="emscripten nodejs node-acorn chromium chromium-driver python3-selenium"
 )
 
 sudo=""

@@ -9,7 +9,7 @@ part() {
   part_start=$SECONDS
 }
 
-scripts/deps.sh native windows package fuzz
+scripts/deps.sh native windows package fuzz web
 part "packages installed"
 
 # A small full disk for the tests that fill one: a 1 MiB tmpfs named in B64PDF_FULL_DISK_DIR.
@@ -59,3 +59,10 @@ cmake --build --preset win32
 part "win32 build"
 ctest --preset win32
 part "win32 tests under 32-bit Wine"
+
+# The web page: the core in WebAssembly, its tests under node, then the page in headless Chromium.
+cmake --preset web
+cmake --build --preset web
+part "web build"
+ctest --preset web
+part "web tests (node and headless Chromium)"

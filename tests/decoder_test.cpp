@@ -224,7 +224,7 @@ class KernelTest : public ::testing::TestWithParam<const char*> {
     const base64::KernelInfo* kernel_ = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(Each, KernelTest, ::testing::Values("scalar", "avx2", "avx512"),
+INSTANTIATE_TEST_SUITE_P(Each, KernelTest, ::testing::Values("scalar", "avx2", "avx512", "simd128"),
                          [](const auto& param) { return std::string(param.param); });
 
 TEST_P(KernelTest, DecodesAsTheLiteralDecoderOnRandomText) {

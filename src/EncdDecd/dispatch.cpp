@@ -21,6 +21,10 @@ constexpr KernelInfo kKernels[] = {
     {"avx512", DecodeAvx512, FindSpecialAvx512, FindTextRunAvx512, CpuRunsAvx512,
      "AVX-512 F, BW, VBMI and VBMI2 with POPCNT"},
 #endif
+#if B64PDF_WASM_SIMD
+    {"simd128", DecodeSimd128, FindSpecialSimd128, FindTextRunSimd128, Always,
+     "WebAssembly SIMD"},
+#endif
 };
 
 const KernelInfo& Choose() {

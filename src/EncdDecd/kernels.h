@@ -1,5 +1,5 @@
-// The vector kernels of this build. They exist on x86, in 32-bit and in 64-bit code alike; the
-// scalar kernel (decoder.h) exists everywhere.
+// The vector kernels of this build. They exist on x86, in 32-bit and in 64-bit code alike, and
+// in WebAssembly built with SIMD; the scalar kernel (decoder.h) exists everywhere.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,11 @@
 #define B64PDF_X86 1
 #else
 #define B64PDF_X86 0
+#endif
+
+// The web build sets it: its SIMD kernel's unit alone is compiled with SIMD.
+#ifndef B64PDF_WASM_SIMD
+#define B64PDF_WASM_SIMD 0
 #endif
 
 namespace b64pdf::base64 {
@@ -31,6 +36,14 @@ std::size_t FindTextRunAvx512(const std::uint8_t* in, std::size_t n, std::size_t
 // uses.
 bool CpuRunsAvx2();
 bool CpuRunsAvx512();
+#endif
+
+#if B64PDF_WASM_SIMD
+// WebAssembly's 128-bit SIMD: a module that holds it loads only where the browser runs it.
+std::size_t DecodeSimd128(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+std::size_t FindSpecialSimd128(const std::uint8_t* in, std::size_t n);
+std::size_t FindTextRunSimd128(const std::uint8_t* in, std::size_t n, std::size_t& run,
+                               std::size_t need);
 #endif
 
 }  // namespace b64pdf::base64

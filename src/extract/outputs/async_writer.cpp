@@ -12,6 +12,12 @@ namespace b64pdf {
 namespace {
 // Three blocks: one filling, one queued, one being written.
 constexpr std::size_t kBlocks = 3;
+// A build without threads (the web page's) writes every block on the caller's thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
 }  // namespace
 
 AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {}
@@ -63,7 +69,7 @@ void AsyncWriter::Submit() {
         stream_.WriteBuffer(blocks_[current_]->Data(), fill_);
         direct_ += fill_;
         fill_ = 0;
-        if (direct_ >= bufferSizes.directBytes) Start();
+        if (kWriterThread && direct_ >= bufferSizes.directBytes) Start();
         return;
     }
     std::unique_lock lock(mutex_);

@@ -144,6 +144,13 @@ namespace {
 // (EEXIST when something does). Where the file system has no exclusive rename, a hard link takes
 // the name, as exclusive as an O_EXCL open, and the old name goes after it.
 int RenameWithoutReplacing(const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+    // The web page's module: its memory file system has no links, and nothing but this thread
+    // can put a file at `to` between the test and the rename.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) return EEXIST;
+    return ::rename(from, to) == 0 ? 0 : errno;
+#endif
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;

@@ -2,9 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <type_traits>
 
 namespace b64pdf {
+
+namespace {
+
+// The GNU strerror_r returns its text; the XSI one (musl's, Emscripten's) fills the buffer.
+[[maybe_unused]] const char* ErrorText(const char* result, const char*) {
+    return result;
+}
+[[maybe_unused]] const char* ErrorText(int, const char* buffer) {
+    return buffer;
+}
+
+}  // namespace
 
 int LastErrorCode() {
     return errno;
@@ -12,13 +23,7 @@ int LastErrorCode() {
 
 std::string SysErrorMessage(int code) {
     char buffer[256] = {};
-    // The GNU and the XSI strerror_r differ in their result; both fill or point to the text.
-    auto result = ::strerror_r(code, buffer, sizeof buffer);
-    if constexpr (std::is_same_v<decltype(result), char*>) {
-        return TrimMessageTail(result);
-    } else {
-        return TrimMessageTail(buffer);
-    }
+    return TrimMessageTail(ErrorText(::strerror_r(code, buffer, sizeof buffer), buffer));
 }
 
 }  // namespace b64pdf
