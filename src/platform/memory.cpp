@@ -20,6 +20,20 @@ bool Refused() {
     return watch != nullptr && !watch->Allow();
 }
 
+// A block grown to a megabyte or more is about to be filled: its pages are made in one call
+// rather than at one fault each, which costs dearly in a virtual machine. Only a hint: where it
+// is not taken, the pages come as they are touched.
+void MakePages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto b = reinterpret_cast<std::uintptr_t>(block);
+    const auto begin = (b + kPage - 1) & ~(kPage - 1);
+    const auto end = (b + size) & ~(kPage - 1);
+    if (size >= (1u << 20) && end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
 void NoteHeld(int change) {
     if (AllocationWatch* watch = g_watch.load()) watch->Held(change);
 }
@@ -44,19 +58,7 @@ std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t size) {
     void* grown = Refused() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
     if (grown == nullptr) throw EOutOfMemory();
     if (block == nullptr) NoteHeld(1);
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // A block grown to a megabyte or more is about to be filled: its pages are made in one call
-    // rather than at one fault each, which costs dearly in a virtual machine. Only a hint: where
-    // it is not taken, the pages come as they are touched.
-    {
-        const auto b = reinterpret_cast<std::uintptr_t>(grown);
-        const std::uintptr_t page = 4096;
-        const auto begin = (b + page - 1) & ~(page - 1);
-        const auto end = (b + size) & ~(page - 1);
-        if (size >= (1u << 20) && end > begin)
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-    }
-#endif
+    MakePages(grown, size);
     return static_cast<std::uint8_t*>(grown);
 }
 

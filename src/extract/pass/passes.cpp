@@ -38,11 +38,11 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     for (;;) {
         const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
         if (got == 0) break;
-        const std::uint8_t* const data = chunk.Data();
-        if (swapped) SwapUrlSafeAlphabet(data, got, swapped->Data());
+        if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
         // Names are read in the text as it stands, "-" and "_" included.
-        if (recent) recent->Show(data, got, raw);
-        for (Reading* r : readings) r->Feed(r->Mode().urlSafe ? swapped->Data() : data, got, raw);
+        if (recent) recent->Show(chunk.Data(), got, raw);
+        for (Reading* r : readings)
+            r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
         if (recent) recent->Keep();
         raw += static_cast<std::int64_t>(got);
         if (stopLater()) return;

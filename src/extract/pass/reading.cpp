@@ -21,6 +21,23 @@ namespace {
 // The count of bytes at the start of text[0..n) that are no Base64 characters: separators within
 // a stretch, any byte in the whole text. Long runs of one separator (NUL, LF, blank) go eight at
 // a time.
+std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && base64::kValue[text[i]] == base64::kForeign) {
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const std::uint64_t same = 0x0101010101010101ull * text[i];
+            if (word == same) {
+                i += 8;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return i;
+}
+
 // The end of the run of characters that begins at text[i], before `limit`.
 std::size_t RunEnd(const std::uint8_t* text, std::size_t i, std::size_t limit) {
     while (i < limit && base64::kValue[text[i]] != base64::kForeign) ++i;
@@ -43,23 +60,6 @@ std::size_t StretchRunEnd(const std::uint8_t* text, std::size_t i, std::size_t l
         }
     }
     while (i < limit && text[i] > ' ') ++i;
-    return i;
-}
-
-std::size_t SkipForeign(const std::uint8_t* text, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n && base64::kValue[text[i]] == base64::kForeign) {
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, text + i, 8);
-            const std::uint64_t same = 0x0101010101010101ull * text[i];
-            if (word == same) {
-                i += 8;
-                continue;
-            }
-        }
-        ++i;
-    }
     return i;
 }
 
