@@ -168,16 +168,25 @@ TEST(OnePass, ReadsTheSourceOnce) {
 }
 
 // However the source's escapes and line breaks cut the decoded bytes, the output is written in
-// blocks of a writeBlock, the last one aside.
+// blocks of a writeBlock, the last one aside; into a pipe, the head held until the trailer goes
+// out in runs of whole blocks.
 TEST(OnePass, WritesInLargeBlocks) {
     const Bytes document = test::MakeDocument(1100000, 8);
     for (const Shape& shape : kShapes) {
-        ScriptedStream source(shape.make(document)), output;
-        ASSERT_TRUE(CopyDocument(source, output)) << shape.what;
-        EXPECT_EQ(output.Content(), document) << shape.what;
-        const auto& writes = output.Writes();
-        for (std::size_t i = 0; i + 1 < writes.size(); ++i)
-            EXPECT_EQ(writes[i].count, bufferSizes.writeBlock) << shape.what << " write " << i;
+        for (const bool pipe : {false, true}) {
+            SCOPED_TRACE(std::string(shape.what) + (pipe ? ", into a pipe" : ""));
+            ScriptedStream source(shape.make(document)),
+                output(pipe ? test::kPipe : StreamScript{});
+            ASSERT_TRUE(CopyDocument(source, output));
+            EXPECT_EQ(output.Content(), document);
+            const auto& writes = output.Writes();
+            for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+                EXPECT_EQ(writes[i].count % bufferSizes.writeBlock, 0u) << "write " << i;
+                if (!pipe) {
+                    EXPECT_EQ(writes[i].count, bufferSizes.writeBlock) << "write " << i;
+                }
+            }
+        }
     }
 }
 

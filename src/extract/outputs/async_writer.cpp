@@ -12,6 +12,9 @@ namespace b64pdf {
 namespace {
 // Three blocks: one filling, one queued, one being written.
 constexpr std::size_t kBlocks = 3;
+// Bytes put at once that fill this many blocks are written where they stand (a held head of the
+// document, handed over whole).
+constexpr std::size_t kSpanBlocks = 2;
 // A build without threads (the web page's) writes every block on the caller's thread.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kWriterThread = false;
@@ -53,6 +56,13 @@ void AsyncWriter::RaiseFailure() {
 void AsyncWriter::Put(const std::uint8_t* bytes, std::size_t count) {
     if (blocks_.empty()) blocks_.push_back(std::make_unique<MemoryBlock>(bufferSizes.writeBlock));
     while (count > 0) {
+        if (fill_ == 0 && count >= kSpanBlocks * bufferSizes.writeBlock) {
+            const std::size_t span = count - count % bufferSizes.writeBlock;
+            WriteSpan(bytes, span);
+            bytes += span;
+            count -= span;
+            continue;
+        }
         const std::size_t n = std::min(count, bufferSizes.writeBlock - fill_);
         std::memcpy(blocks_[current_]->Data() + fill_, bytes, n);
         fill_ += n;
@@ -83,12 +93,25 @@ void AsyncWriter::Submit() {
     fill_ = 0;
 }
 
-void AsyncWriter::Flush() {
-    if (fill_ > 0) Submit();
+// Writes whole blocks from where they stand, after the blocks queued before them: no copy.
+void AsyncWriter::WriteSpan(const std::uint8_t* bytes, std::size_t count) {
+    WaitWritten();
+    stream_.WriteBuffer(bytes, count);
+    if (thread_.joinable()) return;
+    direct_ += count;
+    if (kWriterThread && direct_ >= bufferSizes.directBytes) Start();
+}
+
+void AsyncWriter::WaitWritten() {
     if (!thread_.joinable()) return;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
     if (failure_) RaiseFailure();
+}
+
+void AsyncWriter::Flush() {
+    if (fill_ > 0) Submit();
+    WaitWritten();
 }
 
 void AsyncWriter::Run() {

@@ -1,7 +1,7 @@
-// Writes a stream in blocks of a writeBlock (the last one aside), whatever the pieces it is
-// given. Past the first directBytes it writes on a thread of its own, so that writing the
-// document overlaps reading and decoding the source on the other core; a small document is not
-// worth a thread.
+// Writes a stream in blocks of a writeBlock or runs of them (the last one aside), whatever the
+// pieces it is given. Past the first directBytes it writes on a thread of its own, so that writing
+// the document overlaps reading and decoding the source on the other core; a small document is
+// not worth a thread.
 #pragma once
 
 #include <condition_variable>
@@ -27,7 +27,8 @@ class AsyncWriter final {
     AsyncWriter(const AsyncWriter&) = delete;
     AsyncWriter& operator=(const AsyncWriter&) = delete;
 
-    // Copies the bytes into the block being filled. Raises the failure of an earlier write.
+    // Copies the bytes into the block being filled; a span of whole blocks among them is written
+    // from where it stands once the blocks before it are. Raises the failure of an earlier write.
     void Put(const std::uint8_t* bytes, std::size_t count);
     // Returns once every byte put has been written; raises the failure of any write.
     void Flush();
@@ -39,6 +40,8 @@ class AsyncWriter final {
     };
 
     void Submit();
+    void WriteSpan(const std::uint8_t* bytes, std::size_t count);
+    void WaitWritten();
     void Start();
     void RaiseFailure();
     void Run();

@@ -203,16 +203,11 @@ bool Reading::Break(std::int64_t) {
     return EndStretch(false);
 }
 
-// A stretch that the other alphabet would read on: its "-" or "_" stands between its letters and
-// digits, and none of its characters ends a stretch in that alphabet. A document that runs to its
-// end may go on there, so here it is not whole.
 bool Reading::Joint(std::int64_t) {
-    const bool both = stretch_ == Stretch::Decoding ? bothAlphabets_
-                                                    : HoldsPlusOrSlash(first_, firstCount_);
-    return EndStretch(!both);
+    return EndStretch(true);
 }
 
-bool Reading::EndStretch(bool open) {
+bool Reading::EndStretch(bool atJoint) {
     if (stretch_ == Stretch::Outside) return true;
     Flush();
     if (stretch_ == Stretch::Gathering) {
@@ -229,7 +224,10 @@ bool Reading::EndStretch(bool open) {
     CloseLayer();
     if (places_)
         for (auto& p : *places_) p.Finish();
-    finder_.EndStretch(open);
+    // A stretch that the other alphabet would read on: it ends at a joint, and none of its
+    // characters ends a stretch in that alphabet. A document that runs to its end may go on
+    // there, so here it is not whole. (Only a stretch decoded needs the look for "+" and "/".)
+    finder_.EndStretch(atJoint && !bothAlphabets_);
     if (places_) List(true);
     return !Enough();
 }

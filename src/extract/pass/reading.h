@@ -64,7 +64,7 @@ class Reading final : TextSink, DocumentEvents {
     bool Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) override;
     bool Break(std::int64_t raw) override;
     bool Joint(std::int64_t raw) override;
-    bool EndStretch(bool open);
+    bool EndStretch(bool atJoint);
     // DocumentEvents: the writer's, noting where each document begins.
     void Begin(std::uint64_t header) override;
     void Bytes(const std::uint8_t* bytes, std::size_t count) override {
