@@ -106,6 +106,36 @@ TEST(NestedLayers, ADocumentIsNotUnwrapped) {
     }
 }
 
+// A layer's text that ends where a document of the stretch itself begins: the layer's document
+// comes first, whole, and nothing of the one after it reaches the first one's output.
+TEST(NestedLayers, ALayerThatEndsAtADocumentsHeaderGivesItsOwnDocumentWhole) {
+    const Bytes inLayer = test::MakeDocument(60, 31);
+    const Bytes after = test::MakeDocument(30, 32);
+    for (const std::string between : {"\n", "\r\n", ""}) {
+        SCOPED_TRACE(static_cast<int>(between.size()));
+        const Bytes decoded = Join({ToBytes(EncodeBase64(inLayer)), ToBytes(between), after});
+        const std::string text = "data: " + EncodeBase64(decoded) + "\n";
+        const Found found = FindIn(text);
+        EXPECT_EQ(found.first, inLayer);
+        EXPECT_EQ(found.piped, inLayer);
+        EXPECT_EQ(found.all, (std::vector<Bytes>{inLayer, after}));
+        // Asked for the first document only, the target opens no stream for the next one.
+        struct FirstOnly final : DocumentTarget {
+            test::TMemoryStream output;
+            std::size_t opened = 0;
+            TStream& Open(std::size_t) override {
+                ++opened;
+                return output;
+            }
+        } target;
+        test::TMemoryStream source;
+        source.WriteBuffer(text.data(), text.size());
+        source.SetPosition(0);
+        EXPECT_EQ(ExtractDocuments(source, target, Scope::First), 1u);
+        EXPECT_EQ(target.opened, 1u);
+    }
+}
+
 // Documents come in the order of the source, whether a layer holds them or the source itself.
 TEST(NestedLayers, AllDocumentsComeInTheOrderOfTheSource) {
     const Bytes inLayer = test::MakeDocument(500, 21);

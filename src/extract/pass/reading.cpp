@@ -297,6 +297,9 @@ void Reading::Begin(std::uint64_t header) {
     // From a header on, the grouping's bytes are documents', no layer's text.
     ToLayer(header);
     CloseLayer();
+    // The layer's text ended here, and its document may have been the one asked for: then this
+    // one is none of the reading's business, nor are its bytes and its end.
+    if (Enough()) return;
     std::string name;
     if (recent_) {
         name = NameBefore(header);
@@ -317,6 +320,7 @@ void Reading::Begin(std::uint64_t header) {
 }
 
 void Reading::Confirm(std::uint64_t length) {
+    if (Enough()) return;
     confirmed_ = length;
     if (bothAlphabets_ || !mode_.stretches || !writer_.HoldsHead(0)) ReleaseConfirmed();
 }
@@ -327,6 +331,7 @@ void Reading::ReleaseConfirmed() {
 }
 
 void Reading::Complete() {
+    if (Enough()) return;
     ReleaseConfirmed();
     writer_.Complete();
     // A layer's document is told at once, at the place of the text around it.
@@ -348,6 +353,7 @@ void Reading::List(bool stretchEnded) {
 }
 
 void Reading::CutOff() {
+    if (Enough()) return;
     confirmed_.reset();
     writer_.CutOff();
     // Its place stays asked for; the next document that begins takes the entry over.

@@ -68,6 +68,7 @@ class Reading final : TextSink, DocumentEvents {
     // DocumentEvents: the writer's, noting where each document begins.
     void Begin(std::uint64_t header) override;
     void Bytes(const std::uint8_t* bytes, std::size_t count) override {
+        if (Enough()) return;
         if (confirmed_ && !writer_.HoldsHead(count)) ReleaseConfirmed();
         writer_.Bytes(bytes, count);
     }
