@@ -212,7 +212,7 @@ bool Reading::EndStretch(bool atJoint) {
     Flush();
     if (stretch_ == Stretch::Gathering) {
         if (!MayShowHeader(first_, firstCount_) &&
-            !(layers_ && MayHoldLayer(firstCount_))) {
+            !(layers_ && MayHoldLayer(first_, firstCount_))) {
             stretch_ = Stretch::Outside;
             return true;
         }
@@ -369,7 +369,7 @@ std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::in
     if (stretch_ == Stretch::Decoding) return 0;
     if (!reader_.Settled()) return 0;
     const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
-    StretchWatch watch(first_, open, layers_, raw - static_cast<std::int64_t>(open));
+    StretchWatch watch(first_, open, layers_);
     TextReader watching(reader_.Saved());
     watching.Read(chunk, n, raw, watch);
     joiners = watching.MetJoiners();

@@ -45,30 +45,30 @@ bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
     return n >= 14 && Spells(chars, n);
 }
 
-bool MayHoldLayer(std::size_t n) {
-    return n >= kLayerRunCharacters;
+bool MayHoldLayer(const std::uint8_t* chars, std::size_t n) {
+    if (n < kLayerRunCharacters) return false;
+    LayerChance chance;
+    chance.Add(chars, n);
+    return chance.Possible();
 }
 
-StretchWatch::StretchWatch(const std::uint8_t* open, std::size_t n, bool layers,
-                           std::int64_t begun)
-    : layers_(layers), begun_(n > 0 ? std::optional<std::int64_t>(begun) : std::nullopt) {
+StretchWatch::StretchWatch(const std::uint8_t* open, std::size_t n, bool layers)
+    : layers_(layers) {
     if (Spells(open, n)) clear_ = false;
+    if (layers_) layer_.Add(open, n);
     Keep(open, n);
 }
 
 bool StretchWatch::Break(std::int64_t raw) {
-    // A stretch has no more characters than bytes.
-    if (layers_ && begun_ && raw - *begun_ >= static_cast<std::int64_t>(kLayerRunCharacters))
-        clear_ = false;
+    if (layers_ && layer_.Possible()) clear_ = false;
     if (!clear_) return false;
     clearTo_ = raw;
     tailCount_ = 0;
-    begun_.reset();
+    layer_ = LayerChance();
     return true;
 }
 
-bool StretchWatch::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
-    if (!begun_) begun_ = raw;
+bool StretchWatch::Text(const std::uint8_t* text, std::size_t n, std::int64_t) {
     if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
     std::uint8_t seam[2 * kSide];
     std::memcpy(seam, tail_, tailCount_);
@@ -82,6 +82,7 @@ bool StretchWatch::Text(const std::uint8_t* text, std::size_t n, std::int64_t ra
               std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
          ++e)
         if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return clear_ = false;
+    if (layers_) layer_.Add(text, n);
     Keep(text, n);
     return true;
 }

@@ -2,14 +2,15 @@
 // without decoding them. A "%PDF-" header decoded from a stretch without "=" shows in its
 // characters as one of three six-character spellings, whichever of the three bit offsets it takes;
 // a stretch whose characters hold neither "=" nor a spelling holds no document in any grouping,
-// so the reading may start afresh after its end and lose nothing, unless it is long enough to
-// decode to the text of a layer below (see LayerFilter).
+// so the reading may start afresh after its end and lose nothing, unless its characters may
+// decode to the text of a layer below (see LayerChance).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "extract/layers/layer_chance.h"
 #include "extract/pass/text_reader.h"
 
 namespace b64pdf {
@@ -18,8 +19,8 @@ namespace b64pdf {
 // ten bytes, so fourteen characters at least.
 bool MayShowHeader(const std::uint8_t* chars, std::size_t n);
 
-// Whether a stretch of `n` characters could decode to a run of the layer filter.
-bool MayHoldLayer(std::size_t n);
+// Whether the stretch chars[0..n) could decode to a run of the layer filter (see LayerChance).
+bool MayHoldLayer(const std::uint8_t* chars, std::size_t n);
 
 // The stretches of a chunk as the reading reads them, escapes read and separators taken out,
 // watched for "=" and the spelled headers: how far they may be passed over. That is to the last
@@ -28,9 +29,9 @@ bool MayHoldLayer(std::size_t n);
 // an "E" or across the seam between two pieces of text (five characters either side).
 class StretchWatch final : public TextSink {
   public:
-    // `open`: the characters of the stretch that the chunk goes on, as if they began at `begun`.
-    // `layers`: a stretch long enough to hold a layer's text is not clear either.
-    StretchWatch(const std::uint8_t* open, std::size_t n, bool layers, std::int64_t begun);
+    // `open`: the characters of the stretch that the chunk goes on. `layers`: a stretch whose
+    // characters may decode to a layer's text is not clear either.
+    StretchWatch(const std::uint8_t* open, std::size_t n, bool layers);
     // Where the reading may start afresh: the raw offset of the last end of a clear stretch.
     std::optional<std::int64_t> ClearTo() const { return clearTo_; }
 
@@ -48,7 +49,7 @@ class StretchWatch final : public TextSink {
     void Keep(const std::uint8_t* text, std::size_t n);
 
     const bool layers_;
-    std::optional<std::int64_t> begun_;  // where the stretch began
+    LayerChance layer_;  // of the stretch being watched
     bool clear_ = true;
     std::optional<std::int64_t> clearTo_;
     std::uint8_t tail_[kSide] = {};
