@@ -69,19 +69,32 @@ bool StretchWatch::Break(std::int64_t raw) {
 }
 
 bool StretchWatch::Text(const std::uint8_t* text, std::size_t n, std::int64_t) {
-    if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
-    std::uint8_t seam[2 * kSide];
-    std::memcpy(seam, tail_, tailCount_);
-    std::size_t k = tailCount_;
-    for (std::size_t i = 0; i < n && k < tailCount_ + kSide; ++i)
-        if (IsCharacter(text[i])) seam[k++] = text[i];
-    if (Spells(seam, k)) return clear_ = false;
-    const std::uint8_t* const end = text + n;
-    for (const std::uint8_t* e = text;
-         (e = static_cast<const std::uint8_t*>(
-              std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
-         ++e)
-        if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return clear_ = false;
+    if (tailCount_ > 0) {
+        // A spelling across the seam with the stretch's text before.
+        std::uint8_t seam[2 * kSide];
+        std::memcpy(seam, tail_, tailCount_);
+        std::size_t k = tailCount_;
+        for (std::size_t i = 0; i < n && k < tailCount_ + kSide; ++i)
+            if (IsCharacter(text[i])) seam[k++] = text[i];
+        if (Spells(seam, k)) return clear_ = false;
+    }
+    // Short pieces (the words of a text, the pieces between joints) are looked at a byte at a
+    // time for "=" and the "E" of a spelling; long ones with memchr, once for each.
+    constexpr std::size_t kShort = 64;
+    if (n <= kShort) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (text[i] == base64::kPad) return clear_ = false;
+            if (text[i] == 'E' && SpelledAround(text, n, i)) return clear_ = false;
+        }
+    } else {
+        if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
+        const std::uint8_t* const end = text + n;
+        for (const std::uint8_t* e = text;
+             (e = static_cast<const std::uint8_t*>(
+                  std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
+             ++e)
+            if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return clear_ = false;
+    }
     if (layers_) layer_.Add(text, n);
     Keep(text, n);
     return true;
