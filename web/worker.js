@@ -1,6 +1,6 @@
 // The Worker: runs the core on one file at a time, so that the page never waits for it. The file
-// is mounted where the core reads it in chunks (synchronously, with FileReaderSync), never
-// whole; a document's bytes go to the page block by block as they are written, and its name once
+// is mounted where the core reads it in windows that the browser streams in (the module's
+// reads.js), never whole; a document's bytes go to the page block by block as they are written, and its name once
 // it is whole.
 'use strict';
 
@@ -8,12 +8,9 @@ const kSource = '/in';
 const kOutput = '/out';
 // Progress at most this often (ms): the core tells it after every chunk it reads.
 const kProgressEvery = 50;
-// The bytes of the source read at once (see readAhead).
-const kWindow = 16 << 20;
 
 let engine = null;  // the module, once the page's first message has set its kernel
 let job = null;     // the file being read: {id, lastProgress}
-let ahead = null;   // the bytes of the source read ahead: {file, start, bytes}
 let serials = 0;    // the number of the last file whose blocks went to the page
 
 function post(message, transfer) {
@@ -80,25 +77,6 @@ function sendOutputsAsWritten(FS, MEMFS, output) {
   };
 }
 
-// Each FileReaderSync read costs milliseconds, whatever its size: the source is read kWindow
-// bytes at a time, and the core's reads (a quarter MiB) are served from those.
-function readAhead(WORKERFS) {
-  WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
-    const file = stream.node.contents;
-    const want = Math.min(length, file.size - position);
-    if (want <= 0) return 0;
-    if (!ahead || ahead.file !== file || position < ahead.start ||
-        position + want > ahead.start + ahead.bytes.length) {
-      const end = Math.min(file.size, position + Math.max(want, kWindow));
-      const bytes = new FileReaderSync().readAsArrayBuffer(file.slice(position, end));
-      ahead = {file, start: position, bytes: new Uint8Array(bytes)};
-    }
-    const from = position - ahead.start;
-    buffer.set(ahead.bytes.subarray(from, from + want), offset);
-    return want;
-  };
-}
-
 function start(kernel) {
   return createB64Pdf({
     onProgress, onWritten, onFailed,
@@ -106,7 +84,6 @@ function start(kernel) {
       if (kernel) module.ENV.B64PDF_KERNEL = kernel;
     }],
   }).then((module) => {
-    readAhead(module.FS.filesystems.WORKERFS);
     module.FS.mkdir(kSource);
     module.FS.mkdir(kOutput);
     sendOutputsAsWritten(module.FS, module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
@@ -117,16 +94,16 @@ function start(kernel) {
 
 // {file (a File or Blob), name, all, senderNames}: the file mounted under its name, read from
 // the source directory so that messages name it as the user knows it.
-function extract(message) {
+async function extract(message) {
   job = {id: message.id, lastProgress: 0};
   const FS = engine.FS;
   FS.mount(FS.filesystems.WORKERFS, {blobs: [{name: message.name, data: message.file}]}, kSource);
   FS.chdir(kSource);
   let count = 0;
   try {
-    count = engine.ccall('b64pdf_extract', 'number',
+    count = await engine.ccall('b64pdf_extract', 'number',
       ['string', 'string', 'number', 'number'],
-      [message.name, kOutput, message.all ? 1 : 0, message.senderNames ? 1 : 0]);
+      [message.name, kOutput, message.all ? 1 : 0, message.senderNames ? 1 : 0], {async: true});
   } catch (error) {
     // A failure of the Worker's own side (the browser refusing memory, say), not the core's.
     onFailed(String(error), false);
@@ -139,12 +116,12 @@ function extract(message) {
     }
     post({type: 'done', count});
     job = null;
-    ahead = null;
   }
 }
 
+// A run waits for the file's reads: the messages that come meanwhile wait their turn.
+let turn = Promise.resolve();
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'start') start(message.kernel);
-  else extract(message);
+  turn = turn.then(() => (message.type === 'start' ? start(message.kernel) : extract(message)));
 };
