@@ -1,20 +1,24 @@
 // The Worker: runs the core on one file at a time, so that the page never waits for it. The file
 // is mounted where the core reads it in windows that the browser streams in (the module's
-// reads.js), never whole; a document's bytes go to the page block by block as they are written, and its name once
-// it is whole.
+// reads.js), never whole; a document's bytes go into a Blob as they are written, which the page
+// gets with the document's name once it is whole.
 'use strict';
 
 const kSource = '/in';
 const kOutput = '/out';
 // Progress at most this often (ms): the core tells it after every chunk it reads.
 const kProgressEvery = 50;
+// The bytes of a document gathered before they become one part of its Blob (see stageOutputs).
+const kStage = 8 << 20;
 
 let engine = null;  // the module, once the page's first message has set its kernel
 let job = null;     // the file being read: {id, lastProgress}
-let serials = 0;    // the number of the last file whose blocks went to the page
+let staged = null;  // the output whose bytes the stage holds: {node, used}
+// One buffer for the whole life of the Worker: fresh memory costs more than the copy into it.
+let stage = null;
 
-function post(message, transfer) {
-  self.postMessage(Object.assign({id: job.id}, message), transfer || []);
+function post(message) {
+  self.postMessage(Object.assign({id: job.id}, message));
 }
 
 function onProgress(read, size) {
@@ -24,16 +28,21 @@ function onProgress(read, size) {
   post({type: 'progress', read, size});
 }
 
-// Tells the page that the blocks sent for the file are a whole document, under the file's name.
+// The bytes staged become a part of their output's Blob (where they are `node`'s, if given).
+function flushStage(node) {
+  if (!staged || (node && staged.node !== node)) return;
+  staged.node.parts.push(new Blob([stage.subarray(0, staged.used)]));
+  staged = null;
+}
+
+// Hands the document to the page, under the file's name, as a Blob.
 function onWritten(path) {
   const node = engine.FS.lookupPath(path).node;
-  if (node.serial === undefined) {
-    node.serial = ++serials;
-    const bytes = node.contents.slice(0, node.usedBytes);
-    post({type: 'block', serial: node.serial, bytes}, [bytes.buffer]);
-  }
+  flushStage(node);
+  const parts = node.parts || [node.contents ? node.contents.subarray(0, node.usedBytes) : ''];
   engine.FS.unlink(path);
-  post({type: 'document', name: path.slice(path.lastIndexOf('/') + 1), serial: node.serial});
+  const bytes = new Blob(parts, {type: 'application/pdf'});
+  post({type: 'document', name: path.slice(path.lastIndexOf('/') + 1), bytes});
 }
 
 // Messages name the file as the user knows it, without the place it is mounted at.
@@ -43,36 +52,46 @@ function onFailed(message, none) {
 
 // The module's memory file system keeps a file in one array that it grows by an eighth at a
 // time, copying it each time: quadratic in a large document, and a second copy of it beside the
-// page's. A document written from its start to its end (as the core writes one) goes to the page
-// block by block as written instead, and a cut back (a document that broke off) goes after them;
-// the Worker keeps only its size. Its bytes are never read back.
-function sendOutputsAsWritten(FS, MEMFS, output) {
+// Blob. A document written from its start to its end (as the core writes one) goes into the
+// parts of its Blob as written instead, through the stage (a Blob per write of the core costs
+// far more than the copy), and a cut back (a document that broke off) slices them; the module
+// keeps only its size. Its bytes are never read back.
+function stageOutputs(FS, MEMFS, output) {
   const ops = MEMFS.ops_table.file.stream;  // the operations on a file's streams
   const {write, read} = ops;
   const resize = MEMFS.resizeFileStorage;
   const kEIO = 29;  // EIO in Emscripten's numbering
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    const sent = node.serial !== undefined;
-    if (node.parent === output && position === node.usedBytes && (sent || !node.contents)) {
-      if (!sent) node.serial = ++serials;
-      const bytes = buffer.slice(offset, offset + length);
-      post({type: 'block', serial: node.serial, bytes}, [bytes.buffer]);
+    const staging = node.parts !== undefined;
+    if (node.parent === output && position === node.usedBytes && (staging || !node.contents)) {
+      if (!staging) node.parts = [];
+      if (staged && staged.node !== node) flushStage();
+      stage = stage || new Uint8Array(kStage);
+      for (let done = 0; done < length;) {
+        staged = staged || {node, used: 0};
+        const n = Math.min(length - done, kStage - staged.used);
+        stage.set(buffer.subarray(offset + done, offset + done + n), staged.used);
+        staged.used += n;
+        done += n;
+        if (staged.used === kStage) flushStage();
+      }
       node.usedBytes += length;
       node.timestamp = Date.now();
       return length;
     }
-    if (sent) throw new FS.ErrnoError(kEIO);
+    if (staging) throw new FS.ErrnoError(kEIO);
     return write.apply(this, arguments);
   };
   ops.read = function (stream) {
-    if (stream.node.serial !== undefined) throw new FS.ErrnoError(kEIO);
+    if (stream.node.parts !== undefined) throw new FS.ErrnoError(kEIO);
     return read.apply(this, arguments);
   };
   MEMFS.resizeFileStorage = function (node, size) {
-    if (node.serial === undefined) return resize.apply(this, arguments);
+    if (node.parts === undefined) return resize.apply(this, arguments);
     if (size > node.usedBytes) throw new FS.ErrnoError(kEIO);
-    post({type: 'cut', serial: node.serial, size});
+    flushStage(node);
+    node.parts = [new Blob(node.parts).slice(0, size)];
     node.usedBytes = size;
   };
 }
@@ -86,7 +105,7 @@ function start(kernel) {
   }).then((module) => {
     module.FS.mkdir(kSource);
     module.FS.mkdir(kOutput);
-    sendOutputsAsWritten(module.FS, module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
+    stageOutputs(module.FS, module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
     engine = module;
     self.postMessage({type: 'ready', kernel: module.ccall('b64pdf_kernel', 'string', [], [])});
   });
@@ -116,6 +135,7 @@ async function extract(message) {
     }
     post({type: 'done', count});
     job = null;
+    staged = null;
   }
 }
 
