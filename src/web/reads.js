@@ -1,8 +1,9 @@
-// The reads of a file mounted with WORKERFS (a File or Blob), for the module's first pages. A read
-// of the browser's files is asynchronous, or synchronous and slow (FileReaderSync: a fresh buffer
-// and milliseconds per call): here the file streams into one window of Module['readWindow'] bytes
-// for the module's life, and the run waits for each fill through Asyncify. A failure of the
-// browser's read fails the run with the browser's error.
+// The reads of a file mounted with WORKERFS (the File or Blob the page hands the Worker). A read of
+// the browser's files is asynchronous, or synchronous and slow (FileReaderSync: a fresh buffer and
+// milliseconds per call): here the file streams into one window of Module['readWindow'] bytes
+// (2 MiB unless set: it stays in the cache while the core reads it; 16 MiB read slower) kept for
+// the module's life, and the run waits for each fill through Asyncify. A failure of the browser's
+// read fails the run with the browser's error.
 Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   // {file, start, used, bytes, reader, done}: bytes[0, used) are the file's from start on.
   var held = null;
@@ -15,7 +16,7 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   // Makes the window hold the file from `position` on, `want` bytes at least (unless it ends).
   async function fill(file, position, want) {
     var w = held;
-    var size = Math.max(Module['readWindow'] || (16 << 20), want);
+    var size = Math.max(Module['readWindow'] || (2 << 20), want);
     if (!w || w.file !== file || position < w.start || position > w.start + w.used) {
       if (w && !w.done) w.reader.cancel().catch(function () {});
       var bytes = w && w.bytes.length >= size ? w.bytes : new Uint8Array(size);
