@@ -10,7 +10,33 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   var failure = null;
 
   function reader(file, position) {
-    return file.slice(position).stream().getReader({mode: 'byob'});
+    var stream = file.slice(position).stream();
+    try {
+      return stream.getReader({mode: 'byob'});
+    } catch (error) {
+      return copyingReader(stream);
+    }
+  }
+
+  // A reader into the caller's buffer where the browser's streams of files have none: each
+  // chunk is copied into it.
+  function copyingReader(stream) {
+    var chunks = stream.getReader();
+    var rest = new Uint8Array(0);
+    return {
+      cancel: function () { return chunks.cancel(); },
+      read: async function (view) {
+        if (!rest.length) {
+          var got = await chunks.read();
+          if (got.done) return {done: true, value: view.subarray(0, 0)};
+          rest = got.value;
+        }
+        var n = Math.min(rest.length, view.length);
+        view.set(rest.subarray(0, n));
+        rest = rest.subarray(n);
+        return {done: false, value: view.subarray(0, n)};
+      },
+    };
   }
 
   // Makes the window hold the file from `position` on, `want` bytes at least (unless it ends).

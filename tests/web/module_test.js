@@ -68,6 +68,14 @@ async function runMounted({module, told}, name, blob, window, all = false) {
   }
 }
 
+// A file whose stream is not one of bytes, as some browsers give: read through its chunks.
+function chunked(blob) {
+  return {
+    size: blob.size,
+    slice: (start) => ({stream: () => blob.slice(start).stream().pipeThrough(new TransformStream())}),
+  };
+}
+
 // A file whose reading breaks off after its first `after` bytes, as a file removed while read.
 function breaking(blob, after) {
   return {
@@ -153,6 +161,10 @@ async function main() {
     assert.deepStrictEqual(result.documents.map((d) => Buffer.from(d.bytes)),
                            documents.map(expected), what);
   }
+  const two = new Blob([fs.readFileSync(path.join(fixtures, 'two.eml'))]);
+  const copied = await runMounted(engine, 'two.eml', chunked(two), 1501, true);
+  assert.deepStrictEqual(copied.documents.map((d) => Buffer.from(d.bytes)),
+                         ['two.eml.pdf', 'two.eml.2.pdf'].map(expected), 'chunks copied');
   const empty = await runMounted(engine, 'empty.txt', new Blob([]), 1000);
   assert.deepStrictEqual(empty.failed,
                          [{message: 'No PDF document found in "/in/empty.txt"', none: true}]);
@@ -162,7 +174,7 @@ async function main() {
   // The module reads on after a failed run.
   const again = await runMounted(engine, 'large.eml', large, 1000);
   assert.deepStrictEqual(again.documents.map((d) => Buffer.from(d.bytes)), [expected('large.eml.pdf')]);
-  console.log(`mounted: ${mounted.length + 3} cases passed`);
+  console.log(`mounted: ${mounted.length + 4} cases passed`);
 }
 
 main().catch((e) => {
