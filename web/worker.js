@@ -143,5 +143,7 @@ async function extract(message) {
 let turn = Promise.resolve();
 self.onmessage = (event) => {
   const message = event.data;
-  turn = turn.then(() => (message.type === 'start' ? start(message.kernel) : extract(message)));
+  // A message that fails (told on the console) leaves the next ones their turn.
+  turn = turn.then(() => (message.type === 'start' ? start(message.kernel) : extract(message)))
+    .catch((error) => console.error(error));
 };
