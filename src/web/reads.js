@@ -47,7 +47,7 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
       if (w && !w.done) w.reader.cancel().catch(function () {});
       var bytes = w && w.bytes.length >= size ? w.bytes : new Uint8Array(size);
       w = held = {file: file, start: position, used: 0, bytes: bytes,
-                    reader: reader(file, position), done: false};
+                  reader: reader(file, position), done: false};
     } else {
       // The bytes from position on move to the window's start.
       w.bytes.copyWithin(0, position - w.start, w.used);

@@ -31,6 +31,11 @@ async function load(kernel) {
   return {module, told};
 }
 
+// The documents the run told of, read back from the module's file system.
+function writtenDocuments({module, told}) {
+  return told.written.map((p) => ({name: path.basename(p), bytes: module.FS.readFile(p)}));
+}
+
 // Runs the entry on the fixture `name`; returns the count and what it told, and empties /out.
 function run({module, told}, name, all = false, senderNames = false) {
   told.written.length = 0;
@@ -38,7 +43,7 @@ function run({module, told}, name, all = false, senderNames = false) {
   module.FS.writeFile('/in/' + name, fs.readFileSync(path.join(fixtures, name)));
   const count = module.ccall('b64pdf_extract', 'number', ['string', 'string', 'number', 'number'],
                              ['/in/' + name, '/out', all ? 1 : 0, senderNames ? 1 : 0]);
-  const documents = told.written.map((p) => ({name: path.basename(p), bytes: module.FS.readFile(p)}));
+  const documents = writtenDocuments({module, told});
   const left = module.FS.readdir('/out').filter((n) => n !== '.' && n !== '..');
   for (const n of left) module.FS.unlink('/out/' + n);
   module.FS.unlink('/in/' + name);
@@ -58,7 +63,7 @@ async function runMounted({module, told}, name, blob, window, all = false) {
     const count = await module.ccall('b64pdf_extract', 'number',
                                      ['string', 'string', 'number', 'number'],
                                      ['/in/' + name, '/out', all ? 1 : 0, 0], {async: true});
-    const documents = told.written.map((p) => ({name: path.basename(p), bytes: module.FS.readFile(p)}));
+    const documents = writtenDocuments({module, told});
     return {count, documents, failed: [...told.failed]};
   } finally {
     FS.unlink('/in/' + name);
@@ -72,7 +77,9 @@ async function runMounted({module, told}, name, blob, window, all = false) {
 function chunked(blob) {
   return {
     size: blob.size,
-    slice: (start) => ({stream: () => blob.slice(start).stream().pipeThrough(new TransformStream())}),
+    slice: (start) => ({
+      stream: () => blob.slice(start).stream().pipeThrough(new TransformStream()),
+    }),
   };
 }
 
@@ -173,7 +180,8 @@ async function main() {
                        {message: 'the file could not be read'});
   // The module reads on after a failed run.
   const again = await runMounted(engine, 'large.eml', large, 1000);
-  assert.deepStrictEqual(again.documents.map((d) => Buffer.from(d.bytes)), [expected('large.eml.pdf')]);
+  assert.deepStrictEqual(again.documents.map((d) => Buffer.from(d.bytes)),
+                         [expected('large.eml.pdf')]);
   console.log(`mounted: ${mounted.length + 4} cases passed`);
 }
 
