@@ -5,6 +5,7 @@ grew over what it held before the file was chosen, at its peak.
 
 Run: python3 web_page.py SITE_DIR SOURCE RUNS [KERNEL]
 """
+import os
 import pathlib
 import sys
 import tempfile
@@ -31,20 +32,23 @@ def tree(pid):
     return found
 
 
-def resident_kib(pid):
+PAGE_KIB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def resident_kib(pids):
     total = 0
-    for p in tree(pid):
+    for p in pids:
         try:
-            for line in pathlib.Path(f"/proc/{p}/status").read_text().splitlines():
-                if line.startswith("VmRSS:"):
-                    total += int(line.split()[1])
+            total += int(pathlib.Path(f"/proc/{p}/statm").read_text().split()[1]) * PAGE_KIB
         except OSError:
             pass
     return total
 
 
 class Peak:
-    """The largest resident memory of the browser, sampled every 20 ms while it runs."""
+    """The largest resident memory of the browser, sampled every 20 ms while it runs. Walking
+    the process tree reads a file per thread, which would take the run's CPU on a small
+    machine: the tree is walked again only every half second."""
 
     def __init__(self, pid):
         self.pid, self.peak, self.stop = pid, 0, threading.Event()
@@ -52,8 +56,11 @@ class Peak:
         self.thread.start()
 
     def sample(self):
+        walked = 0
         while not self.stop.is_set():
-            self.peak = max(self.peak, resident_kib(self.pid))
+            if time.monotonic() - walked > 0.5:
+                pids, walked = tree(self.pid), time.monotonic()
+            self.peak = max(self.peak, resident_kib(pids))
             time.sleep(0.02)
 
     def end(self):
@@ -83,7 +90,7 @@ def main():
                 while not body.get_attribute("data-kernel"):
                     time.sleep(0.05)
                 time.sleep(1)
-                before = resident_kib(browser)
+                before = resident_kib(tree(browser))
                 peak = Peak(browser)
                 start = time.monotonic()
                 driver.find_element(By.ID, "file").send_keys(str(source))

@@ -22,8 +22,7 @@ const ready = new Promise((resolve) => {
   });
 });
 
-const jobs = new Map();   // id -> {name, found}
-const files = new Map();  // the files being written, by serial: {id, bytes (a Blob)}
+const jobs = new Map();  // id -> {name, found}
 let nextId = 1;
 
 function size(bytes) {
@@ -41,9 +40,8 @@ function showProgress(done, total) {
   read.textContent = size(done) + (total > 0 ? ' of ' + size(total) : '') + ' read';
 }
 
-// Offers the document as a download at once and keeps a link to it in the list.
-function offer(job, name, bytes) {
-  const pdf = new Blob([bytes], {type: 'application/pdf'});
+// Offers the document (a Blob) as a download at once and keeps a link to it in the list.
+function offer(job, name, pdf) {
   const url = URL.createObjectURL(pdf);
   const item = document.createElement('li');
   const link = document.createElement('a');
@@ -64,23 +62,9 @@ worker.addEventListener('message', (event) => {
   const job = jobs.get(m.id);
   if (!job) return;
   if (m.type === 'progress') showProgress(m.read, m.size);
-  else if (m.type === 'block') {
-    // Each block joins the Blob of its file at once, so that only the Blob holds the bytes.
-    const file = files.get(m.serial) || {id: m.id, bytes: new Blob()};
-    file.bytes = new Blob([file.bytes, m.bytes]);
-    files.set(m.serial, file);
-  } else if (m.type === 'cut') {
-    const file = files.get(m.serial);
-    file.bytes = file.bytes.slice(0, m.size);
-  } else if (m.type === 'document') {
-    offer(job, m.name, files.get(m.serial).bytes);
-    files.delete(m.serial);
-  } else if (m.type === 'failed') say(m.message, true);
+  else if (m.type === 'document') offer(job, m.name, m.bytes);
+  else if (m.type === 'failed') say(m.message, true);
   else if (m.type === 'done') {
-    // Files of the run that never became a document go.
-    for (const [serial, file] of files) {
-      if (file.id === m.id) files.delete(serial);
-    }
     jobs.delete(m.id);
     if (m.count > 0) say('ok', false);
     if (jobs.size === 0) document.body.dataset.busy = '';

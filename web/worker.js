@@ -1,23 +1,24 @@
 // The Worker: runs the core on one file at a time, so that the page never waits for it. The file
-// is mounted where the core reads it in chunks (synchronously, with FileReaderSync), never
-// whole; a document's bytes go to the page block by block as they are written, and its name once
-// it is whole.
+// is mounted where the core reads it in windows that the browser streams in (the module's
+// reads.js), never whole; a document's bytes go into a Blob as they are written, which the page
+// gets with the document's name once it is whole.
 'use strict';
 
 const kSource = '/in';
 const kOutput = '/out';
 // Progress at most this often (ms): the core tells it after every chunk it reads.
 const kProgressEvery = 50;
-// The bytes of the source read at once (see readAhead).
-const kWindow = 16 << 20;
+// The bytes of a document gathered before they become one part of its Blob (see stageOutputs).
+const kStage = 8 << 20;
 
 let engine = null;  // the module, once the page's first message has set its kernel
 let job = null;     // the file being read: {id, lastProgress}
-let ahead = null;   // the bytes of the source read ahead: {file, start, bytes}
-let serials = 0;    // the number of the last file whose blocks went to the page
+let staged = null;  // the output whose bytes the stage holds: {node, used}
+// One buffer for the whole life of the Worker: fresh memory costs more than the copy into it.
+let stage = null;
 
-function post(message, transfer) {
-  self.postMessage(Object.assign({id: job.id}, message), transfer || []);
+function post(message) {
+  self.postMessage(Object.assign({id: job.id}, message));
 }
 
 function onProgress(read, size) {
@@ -27,16 +28,21 @@ function onProgress(read, size) {
   post({type: 'progress', read, size});
 }
 
-// Tells the page that the blocks sent for the file are a whole document, under the file's name.
+// The bytes staged become a part of their output's Blob (where they are `node`'s, if given).
+function flushStage(node) {
+  if (!staged || (node && staged.node !== node)) return;
+  staged.node.parts.push(new Blob([stage.subarray(0, staged.used)]));
+  staged = null;
+}
+
+// Hands the document to the page, under the file's name, as a Blob.
 function onWritten(path) {
   const node = engine.FS.lookupPath(path).node;
-  if (node.serial === undefined) {
-    node.serial = ++serials;
-    const bytes = node.contents.slice(0, node.usedBytes);
-    post({type: 'block', serial: node.serial, bytes}, [bytes.buffer]);
-  }
+  flushStage(node);
+  const parts = node.parts || [node.contents ? node.contents.subarray(0, node.usedBytes) : ''];
   engine.FS.unlink(path);
-  post({type: 'document', name: path.slice(path.lastIndexOf('/') + 1), serial: node.serial});
+  const bytes = new Blob(parts, {type: 'application/pdf'});
+  post({type: 'document', name: path.slice(path.lastIndexOf('/') + 1), bytes});
 }
 
 // Messages name the file as the user knows it, without the place it is mounted at.
@@ -46,56 +52,47 @@ function onFailed(message, none) {
 
 // The module's memory file system keeps a file in one array that it grows by an eighth at a
 // time, copying it each time: quadratic in a large document, and a second copy of it beside the
-// page's. A document written from its start to its end (as the core writes one) goes to the page
-// block by block as written instead, and a cut back (a document that broke off) goes after them;
-// the Worker keeps only its size. Its bytes are never read back.
-function sendOutputsAsWritten(FS, MEMFS, output) {
+// Blob. A document written from its start to its end (as the core writes one) goes into the
+// parts of its Blob as written instead, through the stage (a Blob per write of the core costs
+// far more than the copy), and a cut back (a document that broke off) slices them; the module
+// keeps only its size. Its bytes are never read back.
+function stageOutputs(FS, MEMFS, output) {
   const ops = MEMFS.ops_table.file.stream;  // the operations on a file's streams
   const {write, read} = ops;
   const resize = MEMFS.resizeFileStorage;
   const kEIO = 29;  // EIO in Emscripten's numbering
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    const sent = node.serial !== undefined;
-    if (node.parent === output && position === node.usedBytes && (sent || !node.contents)) {
-      if (!sent) node.serial = ++serials;
-      const bytes = buffer.slice(offset, offset + length);
-      post({type: 'block', serial: node.serial, bytes}, [bytes.buffer]);
+    const staging = node.parts !== undefined;
+    if (node.parent === output && position === node.usedBytes && (staging || !node.contents)) {
+      if (!staging) node.parts = [];
+      if (staged && staged.node !== node) flushStage();
+      stage = stage || new Uint8Array(kStage);
+      for (let done = 0; done < length;) {
+        staged = staged || {node, used: 0};
+        const n = Math.min(length - done, kStage - staged.used);
+        stage.set(buffer.subarray(offset + done, offset + done + n), staged.used);
+        staged.used += n;
+        done += n;
+        if (staged.used === kStage) flushStage();
+      }
       node.usedBytes += length;
       node.timestamp = Date.now();
       return length;
     }
-    if (sent) throw new FS.ErrnoError(kEIO);
+    if (staging) throw new FS.ErrnoError(kEIO);
     return write.apply(this, arguments);
   };
   ops.read = function (stream) {
-    if (stream.node.serial !== undefined) throw new FS.ErrnoError(kEIO);
+    if (stream.node.parts !== undefined) throw new FS.ErrnoError(kEIO);
     return read.apply(this, arguments);
   };
   MEMFS.resizeFileStorage = function (node, size) {
-    if (node.serial === undefined) return resize.apply(this, arguments);
+    if (node.parts === undefined) return resize.apply(this, arguments);
     if (size > node.usedBytes) throw new FS.ErrnoError(kEIO);
-    post({type: 'cut', serial: node.serial, size});
+    flushStage(node);
+    node.parts = [new Blob(node.parts).slice(0, size)];
     node.usedBytes = size;
-  };
-}
-
-// Each FileReaderSync read costs milliseconds, whatever its size: the source is read kWindow
-// bytes at a time, and the core's reads (a quarter MiB) are served from those.
-function readAhead(WORKERFS) {
-  WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
-    const file = stream.node.contents;
-    const want = Math.min(length, file.size - position);
-    if (want <= 0) return 0;
-    if (!ahead || ahead.file !== file || position < ahead.start ||
-        position + want > ahead.start + ahead.bytes.length) {
-      const end = Math.min(file.size, position + Math.max(want, kWindow));
-      const bytes = new FileReaderSync().readAsArrayBuffer(file.slice(position, end));
-      ahead = {file, start: position, bytes: new Uint8Array(bytes)};
-    }
-    const from = position - ahead.start;
-    buffer.set(ahead.bytes.subarray(from, from + want), offset);
-    return want;
   };
 }
 
@@ -106,10 +103,9 @@ function start(kernel) {
       if (kernel) module.ENV.B64PDF_KERNEL = kernel;
     }],
   }).then((module) => {
-    readAhead(module.FS.filesystems.WORKERFS);
     module.FS.mkdir(kSource);
     module.FS.mkdir(kOutput);
-    sendOutputsAsWritten(module.FS, module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
+    stageOutputs(module.FS, module.FS.filesystems.MEMFS, module.FS.lookupPath(kOutput).node);
     engine = module;
     self.postMessage({type: 'ready', kernel: module.ccall('b64pdf_kernel', 'string', [], [])});
   });
@@ -117,16 +113,16 @@ function start(kernel) {
 
 // {file (a File or Blob), name, all, senderNames}: the file mounted under its name, read from
 // the source directory so that messages name it as the user knows it.
-function extract(message) {
+async function extract(message) {
   job = {id: message.id, lastProgress: 0};
   const FS = engine.FS;
   FS.mount(FS.filesystems.WORKERFS, {blobs: [{name: message.name, data: message.file}]}, kSource);
   FS.chdir(kSource);
   let count = 0;
   try {
-    count = engine.ccall('b64pdf_extract', 'number',
+    count = await engine.ccall('b64pdf_extract', 'number',
       ['string', 'string', 'number', 'number'],
-      [message.name, kOutput, message.all ? 1 : 0, message.senderNames ? 1 : 0]);
+      [message.name, kOutput, message.all ? 1 : 0, message.senderNames ? 1 : 0], {async: true});
   } catch (error) {
     // A failure of the Worker's own side (the browser refusing memory, say), not the core's.
     onFailed(String(error), false);
@@ -139,12 +135,15 @@ function extract(message) {
     }
     post({type: 'done', count});
     job = null;
-    ahead = null;
+    staged = null;
   }
 }
 
+// A run waits for the file's reads: the messages that come meanwhile wait their turn.
+let turn = Promise.resolve();
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'start') start(message.kernel);
-  else extract(message);
+  // A message that fails (told on the console) leaves the next ones their turn.
+  turn = turn.then(() => (message.type === 'start' ? start(message.kernel) : extract(message)))
+    .catch((error) => console.error(error));
 };

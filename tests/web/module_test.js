@@ -1,6 +1,8 @@
 // The WebAssembly module under node, before any browser: every source of fixtures.py gives its
 // document byte for byte under b64pdf-cli's names, with each kernel this build has; a file
-// without a document fails with the core's message and leaves nothing.
+// without a document fails with the core's message and leaves nothing. Sources mounted as the
+// Worker mounts a dropped file (WORKERFS, read in windows that the run waits for) give the same
+// documents, whatever the window's cut; a read that breaks off fails the run with its error.
 // Run: node --no-experimental-fetch module_test.js MODULE.js FIXTURES_DIR
 'use strict';
 
@@ -29,6 +31,11 @@ async function load(kernel) {
   return {module, told};
 }
 
+// The documents the run told of, read back from the module's file system.
+function writtenDocuments({module, told}) {
+  return told.written.map((p) => ({name: path.basename(p), bytes: module.FS.readFile(p)}));
+}
+
 // Runs the entry on the fixture `name`; returns the count and what it told, and empties /out.
 function run({module, told}, name, all = false, senderNames = false) {
   told.written.length = 0;
@@ -36,11 +43,64 @@ function run({module, told}, name, all = false, senderNames = false) {
   module.FS.writeFile('/in/' + name, fs.readFileSync(path.join(fixtures, name)));
   const count = module.ccall('b64pdf_extract', 'number', ['string', 'string', 'number', 'number'],
                              ['/in/' + name, '/out', all ? 1 : 0, senderNames ? 1 : 0]);
-  const documents = told.written.map((p) => ({name: path.basename(p), bytes: module.FS.readFile(p)}));
+  const documents = writtenDocuments({module, told});
   const left = module.FS.readdir('/out').filter((n) => n !== '.' && n !== '..');
   for (const n of left) module.FS.unlink('/out/' + n);
   module.FS.unlink('/in/' + name);
   return {count, documents, failed: [...told.failed], left};
+}
+
+// Runs the entry on `blob` as the Worker's file system holds a dropped file (WORKERFS's mount
+// wants a Worker: its file node alone), read `window` bytes at a time; returns what run() returns.
+async function runMounted({module, told}, name, blob, window, all = false) {
+  told.written.length = 0;
+  told.failed.length = 0;
+  module.readWindow = window;
+  const {FS} = module;
+  const {WORKERFS} = FS.filesystems;
+  WORKERFS.createNode(FS.lookupPath('/in').node, name, WORKERFS.FILE_MODE, 0, blob);
+  try {
+    const count = await module.ccall('b64pdf_extract', 'number',
+                                     ['string', 'string', 'number', 'number'],
+                                     ['/in/' + name, '/out', all ? 1 : 0, 0], {async: true});
+    const documents = writtenDocuments({module, told});
+    return {count, documents, failed: [...told.failed]};
+  } finally {
+    FS.unlink('/in/' + name);
+    for (const n of module.FS.readdir('/out')) {
+      if (n !== '.' && n !== '..') module.FS.unlink('/out/' + n);
+    }
+  }
+}
+
+// A file whose stream is not one of bytes, as some browsers give: read through its chunks.
+function chunked(blob) {
+  return {
+    size: blob.size,
+    slice: (start) => ({
+      stream: () => blob.slice(start).stream().pipeThrough(new TransformStream()),
+    }),
+  };
+}
+
+// A file whose reading breaks off after its first `after` bytes, as a file removed while read.
+function breaking(blob, after) {
+  return {
+    size: blob.size,
+    slice: (start) => ({
+      stream: () => {
+        let given = false;
+        return new ReadableStream({
+          type: 'bytes',
+          async pull(controller) {
+            if (given) return controller.error(new Error('the file could not be read'));
+            given = true;
+            controller.enqueue(new Uint8Array(await blob.slice(start, after).arrayBuffer()));
+          },
+        });
+      },
+    }),
+  };
 }
 
 function expected(name) {
@@ -86,6 +146,43 @@ async function main() {
     assert.deepStrictEqual(none.left, []);
     console.log(`kernel ${active}: ${cases.length + 1} cases passed`);
   }
+
+  // Windows that cut the text inside its lines (76 characters and CR LF), at odd places, and one
+  // larger than every source.
+  const engine = await load('');
+  const mounted = [
+    // [source, all, window bytes, documents]
+    ['large.eml', false, 1000, ['large.eml.pdf']],
+    ['large.eml', false, 4093, ['large.eml.pdf']],
+    ['broken.eml', false, 777, ['broken.eml.pdf']],
+    ['two.eml', true, 1501, ['two.eml.pdf', 'two.eml.2.pdf']],
+    ['message.json', false, 333, ['message.json.pdf']],
+    ['scan.eml', false, 16 << 20, ['scan.eml.pdf']],
+  ];
+  for (const [source, all, window, documents] of mounted) {
+    const what = `${source} mounted, window ${window}`;
+    const blob = new Blob([fs.readFileSync(path.join(fixtures, source))]);
+    const result = await runMounted(engine, source, blob, window, all);
+    assert.deepStrictEqual(result.failed, [], what);
+    assert.strictEqual(result.count, documents.length, what);
+    assert.deepStrictEqual(result.documents.map((d) => Buffer.from(d.bytes)),
+                           documents.map(expected), what);
+  }
+  const two = new Blob([fs.readFileSync(path.join(fixtures, 'two.eml'))]);
+  const copied = await runMounted(engine, 'two.eml', chunked(two), 1501, true);
+  assert.deepStrictEqual(copied.documents.map((d) => Buffer.from(d.bytes)),
+                         ['two.eml.pdf', 'two.eml.2.pdf'].map(expected), 'chunks copied');
+  const empty = await runMounted(engine, 'empty.txt', new Blob([]), 1000);
+  assert.deepStrictEqual(empty.failed,
+                         [{message: 'No PDF document found in "/in/empty.txt"', none: true}]);
+  const large = new Blob([fs.readFileSync(path.join(fixtures, 'large.eml'))]);
+  await assert.rejects(runMounted(engine, 'large.eml', breaking(large, 3000), 1000),
+                       {message: 'the file could not be read'});
+  // The module reads on after a failed run.
+  const again = await runMounted(engine, 'large.eml', large, 1000);
+  assert.deepStrictEqual(again.documents.map((d) => Buffer.from(d.bytes)),
+                         [expected('large.eml.pdf')]);
+  console.log(`mounted: ${mounted.length + 4} cases passed`);
 }
 
 main().catch((e) => {
