@@ -15,8 +15,8 @@
 
 namespace b64pdf {
 
-// Invariant: runs_[r] counts the characters, in a row among those at place r modulo four, that
-// could begin an ASCII group, up to the last character looked at. A stretch's first text waits
+// Invariant: byte r of runs_ counts the characters, in a row among those at place r modulo four,
+// that could begin an ASCII group, up to the last character looked at (each below 0x80). A stretch's first text waits
 // unlooked-at while it is too short to hold a run (most stretches of words and URL-safe text).
 class LayerChance {
   public:
@@ -24,6 +24,8 @@ class LayerChance {
     void Add(const std::uint8_t* text, std::size_t n);
     // Whether the characters added so far leave a layer possible in some grouping.
     bool Possible() const;
+    // A new stretch begins.
+    void Reset() { waiting_ = count_ = 0, runs_ = 0, previous_ = 0, open_ = false; }
 
   private:
     static constexpr std::uint8_t kGroupsInRun = 20;
@@ -33,7 +35,7 @@ class LayerChance {
     std::uint8_t wait_[kLayerRunCharacters];
     std::size_t waiting_ = 0;  // kLayerRunCharacters once the text is looked at as it comes
     std::size_t count_ = 0;
-    std::uint8_t runs_[4] = {};
+    std::uint32_t runs_ = 0;
     std::uint16_t previous_ = 0;
     bool open_ = false;  // a run of 20, "=", or a DER start was met
 };

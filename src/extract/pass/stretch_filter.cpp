@@ -64,7 +64,7 @@ bool StretchWatch::Break(std::int64_t raw) {
     if (!clear_) return false;
     clearTo_ = raw;
     tailCount_ = 0;
-    layer_ = LayerChance();
+    layer_.Reset();
     return true;
 }
 
@@ -117,6 +117,12 @@ bool StretchWatch::SpelledAround(const std::uint8_t* text, std::size_t n, std::s
 }
 
 void StretchWatch::Keep(const std::uint8_t* text, std::size_t n) {
+    // Most often the piece ends in characters.
+    if (n >= kSide && std::all_of(text + n - kSide, text + n, IsCharacter)) {
+        std::memcpy(tail_, text + n - kSide, kSide);
+        tailCount_ = kSide;
+        return;
+    }
     std::uint8_t last[kSide];
     std::size_t got = 0;
     for (std::size_t i = n; i-- > 0 && got < kSide;)
