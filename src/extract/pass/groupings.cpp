@@ -59,7 +59,8 @@ Groupings::Groupings(bool layers) : layers_(layers) {
     for (unsigned s = 0; s < kCount; ++s) lanes_[s].emplace(s);
 }
 
-void Groupings::Reset() {
+void Groupings::Reset(bool layers) {
+    watching_ = layers_ && layers;
     for (unsigned s = 0; s < kCount; ++s) {
         Lane& lane = *lanes_[s];
         lane.decoder = base64::Decoder(s);
@@ -67,7 +68,7 @@ void Groupings::Reset() {
         lane.decoded = lane.searched = 0;
         lane.header.reset();
         lane.run.reset();
-        if (layers_) lane.watch.Reset();
+        if (watching_) lane.watch.Reset();
     }
     chosen_.reset();
     from_ = 0;
@@ -96,7 +97,7 @@ void Groupings::Step(const Decode& decode, bool final, const ByteSink& put) {
         const bool hadHeader = lane->header.has_value();
         lane->LookForHeader();
         // The bytes before the header may end a run, or follow it as the layer's text.
-        if (!layers_ || hadHeader || lane->fresh == 0) continue;
+        if (!watching_ || hadHeader || lane->fresh == 0) continue;
         const std::uint64_t freshStart = lane->decoded - lane->fresh;
         const std::size_t upTo =
             lane->header ? static_cast<std::size_t>(*lane->header > freshStart

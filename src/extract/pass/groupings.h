@@ -29,8 +29,10 @@ class Groupings {
     // `layers`: the groupings' bytes may be the text of a layer.
     explicit Groupings(bool layers);
 
-    // A new stretch: every grouping decodes from its start again.
-    void Reset();
+    // A new stretch: every grouping decodes from its start again. `layers`: its bytes may be a
+    // layer's text, as far as its characters tell (see LayerChance); none for groupings without
+    // layers.
+    void Reset(bool layers);
     // Decodes the next text of the stretch in every grouping that still decodes, and hands the
     // chosen grouping's bytes from its header on, as far as they are decoded, to `put`.
     void Update(const std::uint8_t* text, std::size_t n, const ByteSink& put);
@@ -82,6 +84,7 @@ class Groupings {
     void Choose(bool final, const ByteSink& put);
 
     const bool layers_;
+    bool watching_ = false;  // the stretch's bytes are watched for a layer's text
     std::array<std::optional<Lane>, kCount> lanes_;
     std::optional<unsigned> chosen_;
     std::uint64_t from_ = 0;

@@ -137,12 +137,12 @@ std::size_t Reading::Gather(const std::uint8_t* text, std::size_t n, std::int64_
 }
 
 // The groupings decode from the stretch's start: first the characters gathered.
-void Reading::StartDecoding() {
+void Reading::StartDecoding(bool layer) {
     stretch_ = Stretch::Decoding;
     laneAt_ = layerAt_ = 0;
     layerDone_ = false;
     bothAlphabets_ = HoldsPlusOrSlash(first_, firstCount_);
-    groupings_.Reset();
+    groupings_.Reset(layer);
     if (places_)
         for (unsigned s = 0; s < Groupings::kCount; ++s) (*places_)[s] = GroupPlaces(s);
     groupings_.Update(first_, firstCount_, deliver_);
@@ -183,7 +183,7 @@ bool Reading::Text(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
     if (stretch_ == Stretch::Gathering) {
         const std::size_t used = Gather(text, n, raw);
         if (firstCount_ < kFirst) return true;
-        StartDecoding();
+        StartDecoding(true);
         text += used;
         n -= used;
         raw += static_cast<std::int64_t>(used);
@@ -211,12 +211,13 @@ bool Reading::EndStretch(bool atJoint) {
     if (stretch_ == Stretch::Outside) return true;
     Flush();
     if (stretch_ == Stretch::Gathering) {
-        if (!MayShowHeader(first_, firstCount_) &&
-            !(layers_ && MayHoldLayer(first_, firstCount_))) {
+        // The whole stretch was gathered: its characters tell whether it may hold either.
+        const bool layer = layers_ && MayHoldLayer(first_, firstCount_);
+        if (!layer && !MayShowHeader(first_, firstCount_)) {
             stretch_ = Stretch::Outside;
             return true;
         }
-        StartDecoding();
+        StartDecoding(layer);
     }
     // The next text begins a stretch of its own, also after a short one decoded only here.
     stretch_ = Stretch::Outside;

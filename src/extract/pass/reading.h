@@ -85,7 +85,8 @@ class Reading final : TextSink, DocumentEvents {
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
                           bool& joiners) const;
-    void StartDecoding();
+    // `layer`: the stretch may hold a layer's text.
+    void StartDecoding(bool layer);
     void Flush();
     void Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw);
     bool Enough() const { return scope_ == Scope::First && writer_.Count() > 0; }
