@@ -16,8 +16,9 @@
 namespace b64pdf {
 
 // Invariant: byte r of runs_ counts the characters, in a row among those at place r modulo four,
-// that could begin an ASCII group, up to the last character looked at (each below 0x80). A stretch's first text waits
-// unlooked-at while it is too short to hold a run (most stretches of words and URL-safe text).
+// that could begin an ASCII group, up to the last character looked at (each count below 0x80).
+// A stretch's first text waits unlooked-at while it is too short to hold a run (most stretches
+// of words and URL-safe text).
 class LayerChance {
   public:
     // The stretch's next text: characters, and separators that are passed over.
