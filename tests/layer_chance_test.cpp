@@ -72,7 +72,8 @@ std::string MakeStretch(int shape, std::mt19937& rng) {
         default: {  // characters mostly of value below 32, so that runs come and go
             std::string chars;
             const std::size_t n = 80 + pick(120);
-            for (std::size_t i = 0; i < n; ++i) chars += kAlphabet[pick(4) != 0 ? pick(32) : pick(64)];
+            for (std::size_t i = 0; i < n; ++i)
+                chars += kAlphabet[pick(4) != 0 ? pick(32) : pick(64)];
             return chars;
         }
     }
@@ -135,9 +136,8 @@ TEST(LayerChance, RulesOutRandomTextAndShortStretches) {
         {"xMIU" + std::string(120, 'z'), false},  // 0x30 0x85: no DER that holds text
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MayHoldLayer(reinterpret_cast<const std::uint8_t*>(c.chars.data()), c.chars.size()),
-                  c.possible)
-            << c.chars;
+        const auto* chars = reinterpret_cast<const std::uint8_t*>(c.chars.data());
+        EXPECT_EQ(MayHoldLayer(chars, c.chars.size()), c.possible) << c.chars;
     }
 }
 
