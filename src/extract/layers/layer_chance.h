@@ -8,17 +8,19 @@
 // that begins as one is not ruled out; nor is any stretch that holds "=".
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "extract/layers/layer_filter.h"
 
 namespace b64pdf {
 
-// Invariant: byte r of runs_ counts the characters, in a row among those at place r modulo four,
-// that could begin an ASCII group, up to the last character looked at (each count below 0x80).
-// A stretch's first text waits unlooked-at while it is too short to hold a run (most stretches
-// of words and URL-safe text).
+// Invariant: runs_[r] counts the characters, in a row among those at place r modulo four, that
+// could begin an ASCII group, up to the last character looked at (at most 20). A stretch's first
+// text waits unlooked-at while it is too short to hold a run (most stretches of words and
+// URL-safe text).
 class LayerChance {
   public:
     // The stretch's next text: characters, and separators that are passed over.
@@ -26,7 +28,12 @@ class LayerChance {
     // Whether the characters added so far leave a layer possible in some grouping.
     bool Possible() const;
     // A new stretch begins.
-    void Reset() { waiting_ = count_ = 0, runs_ = 0, previous_ = 0, open_ = false; }
+    void Reset() {
+        waiting_ = count_ = 0;
+        std::fill(std::begin(runs_), std::end(runs_), std::uint8_t{0});
+        previous_ = 0;
+        open_ = false;
+    }
 
   private:
     static constexpr std::uint8_t kGroupsInRun = 20;
@@ -36,7 +43,7 @@ class LayerChance {
     std::uint8_t wait_[kLayerRunCharacters];
     std::size_t waiting_ = 0;  // kLayerRunCharacters once the text is looked at as it comes
     std::size_t count_ = 0;
-    std::uint32_t runs_ = 0;
+    std::uint8_t runs_[4] = {};
     std::uint16_t previous_ = 0;
     bool open_ = false;  // a run of 20, "=", or a DER start was met
 };
