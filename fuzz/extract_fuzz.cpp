@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)reporting;
     UseSizes(PickedSizes(data, size));
     const Bytes text(data + PickedTextStart(size), data + size);
-    test::ScriptedStream source(text);
+    // Read by one thread, or (where the machine has two cores) by two at places of their own,
+    // the one taken by the text's size.
+    test::ScriptedStream source(text, {.parallel = text.size() / 2 % 2 == 1});
     // The first document is the first of all of them.
     const std::vector<Bytes> all = ExpectedDocuments(text, true);
     source.SetPosition(0);

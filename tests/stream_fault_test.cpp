@@ -33,6 +33,9 @@ struct Source {
     const char* name;
     std::string text;
     Bytes document;
+    // Read by two threads at places of their own, as a file on a disk is (where the machine has
+    // two cores): the chunks read, decoded and fed on either thread.
+    bool parallel = false;
 };
 
 std::vector<Source> Sources() {
@@ -42,6 +45,7 @@ std::vector<Source> Sources() {
         {"aligned", text, document},
         // Two Base64 characters ahead shift every group: the other groupings are tried.
         {"shifted", "ab " + text, document},
+        {"aligned, read in parallel", text, document, true},
     };
 }
 
@@ -60,7 +64,8 @@ Outcome Extract(const Way& way, const Source& source, StreamFault fault, std::ui
     Outcome o;
     const std::size_t before = test::LiveBlocks();
     {
-        ScriptedStream in(source.text), out(way.pipe ? test::kPipe : test::StreamScript{});
+        ScriptedStream in(source.text, {.parallel = source.parallel}),
+            out(way.pipe ? test::kPipe : test::StreamScript{});
         (faultySource ? in : out).Arm(fault, at, spared);
         try {
             o.found = CopyDocument(in, out);
@@ -98,10 +103,18 @@ TEST(StreamFaults, AReadRefusedAtAnyCallFailsWithTheStreamsMessage) {
                 const std::uint64_t at = reads[k].position;
                 const Outcome o = Extract(way, source, StreamFault::RefuseRead, at,
                                           ReachedBefore(reads, k, at), true, &made);
+                EXPECT_EQ(o.blocksHeld, 0u) << "read " << k;
+                // Read in parallel, a thread may read past the end while the other reads the
+                // last chunk: such a read is not needed, and its failure not the run's.
+                if (source.parallel) {
+                    if (at < source.text.size()) {
+                        EXPECT_EQ(o.failure, test::kReadRefused) << "read " << k;
+                    }
+                    continue;
+                }
                 // The fault struck the k-th read and no other.
                 EXPECT_EQ(made.size(), k + 1) << "read " << k;
                 EXPECT_EQ(o.failure, test::kReadRefused) << "read " << k;
-                EXPECT_EQ(o.blocksHeld, 0u) << "read " << k;
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace b64pdf::base64 {
@@ -66,6 +67,17 @@ class Decoder {
     // Decodes a short last group (2 or 3 characters, as if completed with "="); a single
     // character yields nothing. At most 2 bytes, 3 of room at `out`.
     std::size_t Finish(std::uint8_t* out);
+
+    // How many characters from here the next group begins (0 at a group's start), once none is
+    // to be dropped any more.
+    std::optional<unsigned> ToGroup() const {
+        if (skip_ > 0) return std::nullopt;
+        return (4 - carry_.count) % 4;
+    }
+    // Goes on as if, from a group's start, it had decoded text that left `carry` (the text's
+    // bytes decoded elsewhere, by the same kernel from an empty carry).
+    void Resume(const Carry& carry) { carry_ = carry; }
+    Kernel UsedKernel() const { return kernel_; }
 
   private:
     Kernel kernel_;

@@ -1,5 +1,7 @@
 // The streams on a system handle, the same on every system over the calls of sys_io.h: a file
 // stream's reads, writes and seeks, and the streams on the handles the process was given.
+#include <optional>
+
 #include "platform/errors.h"
 #include "platform/given_stream.h"
 #include "platform/stream.h"
@@ -21,11 +23,15 @@ struct Failure {
     }
 };
 
-std::size_t ReadAll(TSysHandle handle, void* buffer, std::size_t count, const Failure& failure) {
+// Reads at `at` where it is given, else at the position.
+std::size_t ReadAll(TSysHandle handle, void* buffer, std::size_t count, const Failure& failure,
+                    std::optional<std::int64_t> at = std::nullopt) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const TSysTransfer got = SysRead(handle, p + done, count - done);
+        const TSysTransfer got =
+            at ? SysReadAt(handle, p + done, count - done, *at + static_cast<std::int64_t>(done))
+               : SysRead(handle, p + done, count - done);
         if (got.error != 0) throw EReadError(failure.Message(got.error));
         if (got.count == 0) break;
         done += got.count;
@@ -83,6 +89,11 @@ class GivenStream final : public TStream {
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     return ReadAll(SysHandleOf(*this), buffer, count, {readFailure_, &shownName_});
+}
+
+std::size_t TFileStream::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+    if (!ReadsInParallel()) return TStream::ReadAt(buffer, count, offset);
+    return ReadAll(SysHandleOf(*this), buffer, count, {readFailure_, &shownName_}, offset);
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {

@@ -19,6 +19,13 @@ class TStream {
 
     // Reads up to `count` bytes; fewer only where the data ends, 0 at its end.
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    // Reads up to `count` bytes at `offset`, fewer only where the data ends, and leaves the
+    // position unknown. Where ReadsInParallel(), two threads may read so at once.
+    virtual std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+        SetPosition(offset);
+        return Read(buffer, count);
+    }
+    virtual bool ReadsInParallel() { return false; }
     // Stores `count` bytes at the position and returns how many were stored.
     virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
     virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
@@ -75,12 +82,14 @@ class TFileStream final : public TStream {
     static std::unique_ptr<TFileStream> CreateTemporary();
 
     std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
-    // Both only for a regular file (not a device, a pipe, a FIFO or a terminal).
+    // All three only for a regular file (not a device, a pipe, a FIFO or a terminal).
     bool CanCutBack() override;
     bool CanSeek() override;
+    bool ReadsInParallel() override;
 
     const std::string& FileName() const { return path_; }
     // Whether this open made the file (CreateNew).

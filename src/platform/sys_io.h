@@ -22,6 +22,9 @@ struct TSysTransfer {
 // Reads up to `count` bytes, at least one unless the data has ended (count 0, no error: also a
 // pipe whose writer closed it). An interrupted call is made again.
 TSysTransfer SysRead(TSysHandle handle, void* buffer, std::size_t count);
+// The same at `offset` of a file on a disk, whatever its position; two threads may read so at
+// once.
+TSysTransfer SysReadAt(TSysHandle handle, void* buffer, std::size_t count, std::int64_t offset);
 // Writes up to `count` bytes, at least one or an error: a call that stores nothing and reports no
 // reason fails as a full disk. An interrupted call is made again.
 TSysTransfer SysWrite(TSysHandle handle, const void* buffer, std::size_t count);

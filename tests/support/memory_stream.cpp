@@ -33,6 +33,14 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
     return n;
 }
 
+std::size_t TMemoryStream::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (offset < 0 || at >= size_) return 0;
+    const std::size_t n = std::min(count, size_ - at);
+    std::memcpy(buffer, data_ + at, n);
+    return n;
+}
+
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
     const std::size_t end = position_ + count;

@@ -15,6 +15,9 @@ class TMemoryStream final : public TStream {
     ~TMemoryStream() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;
+    // Leaves the position alone: two threads may read at once while nothing writes.
+    std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) override;
+    bool ReadsInParallel() override { return true; }
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     void SetSize(std::int64_t size) override;

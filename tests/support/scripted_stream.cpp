@@ -29,9 +29,9 @@ std::uint64_t ScriptedStream::Size() const {
     return make_ ? madeTotal_ : memory_.DataSize();
 }
 
-bool ScriptedStream::Strikes(StreamFault fault, std::size_t count) {
-    const bool reaches = script_.fault == fault && script_.faultAt >= position_ &&
-                         script_.faultAt - position_ < count;
+bool ScriptedStream::Strikes(StreamFault fault, std::uint64_t position, std::size_t count) {
+    const bool reaches = script_.fault == fault && script_.faultAt >= position &&
+                         script_.faultAt - position < count;
     if (!reaches) return false;
     if (spared_ == 0) return true;
     --spared_;
@@ -46,29 +46,38 @@ void ScriptedStream::Arm(StreamFault fault, std::uint64_t at, std::size_t spared
     writes_.clear();
 }
 
-std::size_t ScriptedStream::Read(void* buffer, std::size_t count) {
-    reads_.push_back({position_, count});
-    if (Strikes(StreamFault::RefuseRead, count)) throw EReadError(kReadRefused);
+std::size_t ScriptedStream::ReadFrom(std::uint64_t position, void* buffer, std::size_t count) {
+    reads_.push_back({position, count});
+    if (Strikes(StreamFault::RefuseRead, position, count)) throw EReadError(kReadRefused);
     const std::uint64_t size = Size();
     const auto n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count, position_ < size ? size - position_ : 0));
-    if (make_) {
-        make_(position_, static_cast<std::uint8_t*>(buffer), n);
-    } else {
-        memory_.SetPosition(static_cast<std::int64_t>(position_));
-        memory_.Read(buffer, n);
-    }
-    position_ += n;
+        std::min<std::uint64_t>(count, position < size ? size - position : 0));
+    if (make_)
+        make_(position, static_cast<std::uint8_t*>(buffer), n);
+    else
+        memory_.ReadAt(buffer, n, static_cast<std::int64_t>(position));
     bytesRead_ += n;
     return n;
+}
+
+std::size_t ScriptedStream::Read(void* buffer, std::size_t count) {
+    const std::size_t n = ReadFrom(position_, buffer, count);
+    position_ += n;
+    return n;
+}
+
+std::size_t ScriptedStream::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+    if (!script_.parallel) return TStream::ReadAt(buffer, count, offset);
+    const std::lock_guard lock(reading_);
+    return ReadFrom(static_cast<std::uint64_t>(offset), buffer, count);
 }
 
 std::size_t ScriptedStream::Write(const void* buffer, std::size_t count) {
     writes_.push_back({position_, count});
     if (make_) throw EWriteError("A made stream cannot be written");
     if (onWrite) onWrite(std::string_view(static_cast<const char*>(buffer), count));
-    if (Strikes(StreamFault::RefuseWrite, count)) throw EWriteError(kWriteRefused);
-    if (Strikes(StreamFault::ShortWrite, count))
+    if (Strikes(StreamFault::RefuseWrite, position_, count)) throw EWriteError(kWriteRefused);
+    if (Strikes(StreamFault::ShortWrite, position_, count))
         count = static_cast<std::size_t>(script_.faultAt - position_);
     memory_.SetPosition(static_cast<std::int64_t>(position_));
     memory_.Write(buffer, count);

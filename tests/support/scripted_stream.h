@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct StreamScript {
     bool seekable = true;
     // False: SetSize raises and CanCutBack() is false, as for a pipe or a terminal.
     bool cutBack = true;
+    // True: two threads may read at places of their own at once, as in a file on a disk.
+    bool parallel = false;
     StreamFault fault = StreamFault::None;
     // The byte of the stream where the fault strikes, counted from 0.
     std::uint64_t faultAt = 0;
@@ -55,6 +58,8 @@ class ScriptedStream final : public TStream {
     ScriptedStream(std::uint64_t total, Maker make, StreamScript script = {});
 
     std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) override;
+    bool ReadsInParallel() override { return script_.parallel; }
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
@@ -82,7 +87,8 @@ class ScriptedStream final : public TStream {
     Bytes Content() const;
 
   private:
-    bool Strikes(StreamFault fault, std::size_t count);
+    bool Strikes(StreamFault fault, std::uint64_t position, std::size_t count);
+    std::size_t ReadFrom(std::uint64_t position, void* buffer, std::size_t count);
     std::uint64_t Size() const;
 
     StreamScript script_;
@@ -95,6 +101,7 @@ class ScriptedStream final : public TStream {
     std::uint64_t bytesRead_ = 0;
     std::size_t seeks_ = 0;
     std::uint64_t largest_ = 0;
+    std::mutex reading_;  // for reads at places of their own
 };
 
 }  // namespace b64pdf::test

@@ -1,9 +1,11 @@
 // The system's temporary directory, pointed elsewhere for a while.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/environment.h"
 
 namespace b64pdf::test {
 
@@ -16,7 +18,7 @@ class TemporaryDirectoryAt {
     TemporaryDirectoryAt& operator=(const TemporaryDirectoryAt&) = delete;
 
   private:
-    std::vector<std::optional<std::string>> saved_;
+    std::vector<std::unique_ptr<EnvironmentSetting>> settings_;
 };
 
 // Whether an anonymous temporary file can be made now.

@@ -121,6 +121,27 @@ void Groupings::Update(const std::uint8_t* text, std::size_t n, const ByteSink& 
     }
 }
 
+std::optional<unsigned> Groupings::UpdateAhead(const std::uint8_t* text, std::size_t n,
+                                               const DecodedAhead& ahead, const ByteSink& put) {
+    Update(text, ahead.from, put);
+    text += ahead.from;
+    n -= ahead.from;
+    // Decoded from an empty carry by the same kernel, the bytes are the chosen grouping's own
+    // when its group begins there.
+    base64::Decoder* chosen = chosen_ ? &lanes_[*chosen_]->decoder : nullptr;
+    const auto toGroup =
+        chosen && chosen->UsedKernel() == ahead.kernel ? chosen->ToGroup() : std::nullopt;
+    if (toGroup != 0u) {
+        Update(text, n, put);
+        return toGroup;
+    }
+    chosen->Resume(ahead.carry);
+    lanes_[*chosen_]->decoded += ahead.count;
+    if (ahead.count > 0) put(ahead.bytes, ahead.count);
+    NoteChunkTakenAhead();
+    return 0;
+}
+
 void Groupings::Finish(const ByteSink& put) {
     Step([](base64::Decoder& d, std::uint8_t* out) { return d.Finish(out); }, true, put);
 }

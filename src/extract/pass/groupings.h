@@ -17,6 +17,7 @@
 
 #include "EncdDecd/decoder.h"
 #include "extract/pass/hold_buffer.h"
+#include "extract/pass/read_ahead.h"
 #include "extract/layers/layer_watch.h"
 #include "platform/memory.h"
 
@@ -36,6 +37,12 @@ class Groupings {
     // Decodes the next text of the stretch in every grouping that still decodes, and hands the
     // chosen grouping's bytes from its header on, as far as they are decoded, to `put`.
     void Update(const std::uint8_t* text, std::size_t n, const ByteSink& put);
+    // The same for text[0..n), a plain chunk whose characters from `ahead.from` on were decoded
+    // ahead: those bytes are taken where the chosen grouping's group begins there. Returns, once
+    // a grouping is chosen, how many characters after `ahead.from` its next group begins: 0 when
+    // the bytes were taken.
+    std::optional<unsigned> UpdateAhead(const std::uint8_t* text, std::size_t n, const DecodedAhead& ahead,
+                         const ByteSink& put);
     // The stretch has ended: decodes the short last group of each grouping and hands on the rest.
     void Finish(const ByteSink& put);
 

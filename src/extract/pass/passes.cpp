@@ -1,10 +1,13 @@
 #include "extract/pass/passes.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 
+#include "extract/pass/read_ahead.h"
 #include "extract/pass/sizes.h"
 #include "extract/pass/utf16_source.h"
 #include "platform/memory.h"
@@ -13,9 +16,67 @@ namespace b64pdf {
 
 namespace {
 
+// Whether `stop()` says the readings want no more.
+using StopCheck = std::function<bool()>;
+
+// Reads the text from `start` on for one reading, the chunks in turn on this thread and on the
+// other core's (see ReadAhead); false once the reading wants no more. Each chunk is fed on the
+// thread that read it, one thread at a time, in the text's order.
+bool ReadShared(TStream& text, std::int64_t start, Reading& reading, const StopCheck& stop,
+                std::int64_t& raw) {
+    const std::size_t size = bufferSizes.chunk;
+    MemoryBlock chunk(size);
+    ReadAhead ahead(text);
+    // The other thread holds the chunk at `pos + size` (or is reading it), which it feeds once
+    // this thread has fed its own, the chunk at `pos`.
+    std::int64_t pos = start;
+    bool asked = false;
+    bool feeding = false;
+    raw = start;
+    for (;;) {
+        if (!asked) ahead.Ask(nullptr, 0, pos + static_cast<std::int64_t>(size),
+                              reading.AheadWanted());
+        asked = true;
+        // This thread reads while the other feeds, and fails only where reading alone would.
+        std::size_t got = 0;
+        std::exception_ptr failure;
+        try {
+            got = text.ReadAt(chunk.Data(), size, pos);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (feeding) {
+            feeding = false;
+            ahead.WaitFed();
+            if (stop()) return false;
+        }
+        if (failure) std::rethrow_exception(failure);
+        if (got == 0) return true;
+        reading.Feed(chunk.Data(), got, pos);
+        pos += static_cast<std::int64_t>(got);
+        raw = pos;
+        if (stop()) return false;
+        if (got < size) {
+            // A short read: the other thread's chunk does not follow this one.
+            ahead.WaitIdle();
+            asked = false;
+            continue;
+        }
+        const std::size_t next = ahead.WaitRead().n;
+        if (next == 0) return true;
+        const std::int64_t at = pos;
+        pos += static_cast<std::int64_t>(next);
+        raw = pos;
+        ahead.Ask(&reading, at, pos + static_cast<std::int64_t>(size), std::nullopt);
+        feeding = true;
+    }
+}
+
 // Reads the text once, from `start` to its end, a chunk at a time, and feeds every reading (the
 // URL-safe ones the chunk with "-" and "_" swapped for "+" and "/"). The readings stand in order
-// of preference: once one has found what `scope` asks for, those after it stop.
+// of preference: once one has found what `scope` asks for, those after it stop. A lone reading in
+// the standard alphabet that looks for no names, of a text that two threads can read at once,
+// shares the work with the other core.
 void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
               Scope scope, RecentText* recent) {
     const auto stopLater = [&] {
@@ -30,22 +91,27 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
     };
     const bool anyUrlSafe = std::any_of(readings.begin(), readings.end(),
                                         [](const Reading* r) { return r->Mode().urlSafe; });
-    MemoryBlock chunk(bufferSizes.chunk);
-    std::unique_ptr<MemoryBlock> swapped;
-    if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(bufferSizes.chunk);
-    text.SetPosition(start);
     std::int64_t raw = start;
-    for (;;) {
-        const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
-        if (got == 0) break;
-        if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
-        // Names are read in the text as it stands, "-" and "_" included.
-        if (recent) recent->Show(chunk.Data(), got, raw);
-        for (Reading* r : readings)
-            r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
-        if (recent) recent->Keep();
-        raw += static_cast<std::int64_t>(got);
-        if (stopLater()) return;
+    if (readings.size() == 1 && !anyUrlSafe && recent == nullptr && text.ReadsInParallel() &&
+        ReadAhead::Helps()) {
+        if (!ReadShared(text, start, **readings.begin(), stopLater, raw)) return;
+    } else {
+        MemoryBlock chunk(bufferSizes.chunk);
+        std::unique_ptr<MemoryBlock> swapped;
+        if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(bufferSizes.chunk);
+        text.SetPosition(start);
+        for (;;) {
+            const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
+            if (got == 0) break;
+            if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
+            // Names are read in the text as it stands, "-" and "_" included.
+            if (recent) recent->Show(chunk.Data(), got, raw);
+            for (Reading* r : readings)
+                r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
+            if (recent) recent->Keep();
+            raw += static_cast<std::int64_t>(got);
+            if (stopLater()) return;
+        }
     }
     for (Reading* r : readings) {
         r->Finish(raw);

@@ -153,7 +153,9 @@ void Reading::StartDecoding(bool layer) {
 }
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
-    if (!bothAlphabets_ && HoldsPlusOrSlash(text, n)) {
+    // The whole chunk in one piece, where it was decoded ahead.
+    const DecodedAhead* ahead = ahead_ && text == ahead_->text && n == ahead_->n ? ahead_ : nullptr;
+    if (!bothAlphabets_ && (ahead ? ahead->plusOrSlash : HoldsPlusOrSlash(text, n))) {
         bothAlphabets_ = true;
         ReleaseConfirmed();
     }
@@ -166,6 +168,12 @@ void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) 
             batched_ += n;
             return;
         }
+    }
+    if (ahead && !places_) {
+        const auto toGroup = groupings_.UpdateAhead(text, n, *ahead, deliver_);
+        if (toGroup) aheadSkip_ = (aheadSkip_ + *toGroup) % 4;
+        if (toGroup == 0u) ++takenAhead_;
+        return;
     }
     groupings_.Update(text, n, deliver_);
     if (!places_) return;
@@ -378,7 +386,8 @@ std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::in
     return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;
 }
 
-bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
+bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                   const DecodedAhead* ahead) {
     if (stopped_) return false;
     if (mode_.stretches) {
         bool joiners = false;
@@ -394,11 +403,22 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
             raw += static_cast<std::int64_t>(from);
         }
     }
-    bool more = mode_.stretches ? reader_.Read(chunk, n, raw, *this) : Text(chunk, n, raw);
+    ahead_ = ahead;
+    bool more = !mode_.stretches ? Text(chunk, n, raw)
+                : ahead          ? reader_.ReadPlain(chunk, n, raw, *this)
+                                 : reader_.Read(chunk, n, raw, *this);
+    ahead_ = nullptr;
     Flush();
     more = more && !Enough();
     if (!more) stopped_ = true;
     return more;
+}
+
+std::optional<unsigned> Reading::AheadWanted() const {
+    const bool deep = !stopped_ && stretch_ == Stretch::Decoding && !places_ && !layer_ &&
+                      groupings_.Chosen() && !groupings_.ChosenLayer() && !Enough();
+    if (!deep) return std::nullopt;
+    return aheadSkip_;
 }
 
 void Reading::Finish(std::int64_t raw) {

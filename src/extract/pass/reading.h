@@ -46,9 +46,15 @@ class Reading final : TextSink, DocumentEvents {
     Reading& operator=(const Reading&) = delete;
 
     ReadMode Mode() const { return mode_; }
-    // The next chunk of the text (in this reading's alphabet), at offset `raw`. Returns false once
-    // the reading wants no more.
-    bool Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw);
+    // The next chunk of the text (in this reading's alphabet), at offset `raw`, and its bytes
+    // decoded ahead where it is plain text. Returns false once the reading wants no more.
+    bool Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+              const DecodedAhead* ahead = nullptr);
+    // Whether a chunk that follows the next one is worth decoding ahead (deep in a document),
+    // and from how many characters after its first line's start (see ReadAhead).
+    std::optional<unsigned> AheadWanted() const;
+    // How many chunks it took decoded ahead.
+    std::uint64_t TakenAhead() const { return takenAhead_; }
     // The text has ended at `raw`.
     void Finish(std::int64_t raw);
     // Takes no more text.
@@ -137,6 +143,11 @@ class Reading final : TextSink, DocumentEvents {
     std::uint64_t layerAt_ = 0;
     const std::uint8_t* piece_ = nullptr;
     std::uint64_t pieceAt_ = 0;
+    // The chunk being fed, where it was decoded ahead; the characters that a group began after
+    // the first line's start in the last such chunk.
+    const DecodedAhead* ahead_ = nullptr;
+    unsigned aheadSkip_ = 0;
+    std::uint64_t takenAhead_ = 0;
     MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see BufferSizes::batch)
     std::size_t batched_ = 0;
     // For a listing: the group places of each grouping still open, and the documents not yet

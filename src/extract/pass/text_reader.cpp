@@ -270,6 +270,13 @@ bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw,
     return Run(text, n, raw, sink);
 }
 
+bool TextReader::ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw,
+                           TextSink& sink) {
+    if (!Settled() || state_.afterPad || n == 0) return Read(text, n, raw, sink);
+    state_.last = text[n - 1];
+    return sink.Text(text, n, raw);
+}
+
 bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
     if (state_.run >= 0) {
         const std::int64_t at = state_.run;

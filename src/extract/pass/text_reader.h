@@ -53,6 +53,9 @@ class TextReader {
     // Reads the chunk text[0..n) that begins at source offset `raw`. Returns false if the sink
     // asked to stop.
     bool Read(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
+    // The same for a chunk that holds no special byte (see base64::SpecialFinder), as found
+    // elsewhere: once nothing is half read, one piece of text.
+    bool ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
     // The source has ended: an escape left incomplete ends the stretch.
     bool Finish(std::int64_t raw, TextSink& sink);
 

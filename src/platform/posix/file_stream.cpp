@@ -110,6 +110,10 @@ bool TFileStream::CanSeek() {
     return handle_->regular;
 }
 
+bool TFileStream::ReadsInParallel() {
+    return handle_->regular;
+}
+
 TFilePermissions TFileStream::Permissions() const {
     struct stat st {};
     if (::fstat(handle_->fd, &st) != 0) return {};

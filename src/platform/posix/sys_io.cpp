@@ -25,6 +25,14 @@ TSysTransfer SysRead(TSysHandle handle, void* buffer, std::size_t count) {
     }
 }
 
+TSysTransfer SysReadAt(TSysHandle handle, void* buffer, std::size_t count, std::int64_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
+        if (n >= 0) return {static_cast<std::size_t>(n), 0};
+        if (errno != EINTR) return {0, errno};
+    }
+}
+
 TSysTransfer SysWrite(TSysHandle handle, const void* buffer, std::size_t count) {
     for (;;) {
         const ssize_t n = ::write(Fd(handle), buffer, count);

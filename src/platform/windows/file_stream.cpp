@@ -115,6 +115,10 @@ bool TFileStream::CanSeek() {
     return handle_->disk;
 }
 
+bool TFileStream::ReadsInParallel() {
+    return handle_->disk;
+}
+
 TFilePermissions TFileStream::Permissions() const {
     return {};
 }

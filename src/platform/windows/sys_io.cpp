@@ -29,6 +29,17 @@ TSysTransfer SysRead(TSysHandle handle, void* buffer, std::size_t count) {
     return {0, static_cast<int>(error)};
 }
 
+TSysTransfer SysReadAt(TSysHandle handle, void* buffer, std::size_t count, std::int64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    if (::ReadFile(Win(handle), buffer, Ask(count), &got, &at)) return {got, 0};
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return {0, 0};
+    return {0, static_cast<int>(error)};
+}
+
 TSysTransfer SysWrite(TSysHandle handle, const void* buffer, std::size_t count) {
     DWORD put = 0;
     if (!::WriteFile(Win(handle), buffer, Ask(count), &put, nullptr))
