@@ -26,13 +26,20 @@ bool ReadShared(TStream& text, std::int64_t start, Reading& reading, const StopC
                 std::int64_t& raw) {
     const std::size_t size = bufferSizes.chunk;
     MemoryBlock chunk(size);
+    raw = start;
+    // A text of one chunk is not worth a thread.
+    const std::size_t first = text.ReadAt(chunk.Data(), size, start);
+    if (first == 0) return true;
+    reading.Feed(chunk.Data(), first, start);
+    raw = start + static_cast<std::int64_t>(first);
+    if (stop()) return false;
+    if (first < size) return true;
     ReadAhead ahead(text);
     // The other thread holds the chunk at `pos + size` (or is reading it), which it feeds once
     // this thread has fed its own, the chunk at `pos`.
-    std::int64_t pos = start;
+    std::int64_t pos = raw;
     bool asked = false;
     bool feeding = false;
-    raw = start;
     for (;;) {
         if (!asked) ahead.Ask(nullptr, 0, pos + static_cast<std::int64_t>(size),
                               reading.AheadWanted());
