@@ -16,69 +16,6 @@ namespace b64pdf {
 
 namespace {
 
-// Whether `stop()` says the readings want no more.
-using StopCheck = std::function<bool()>;
-
-// Reads the text from `start` on for one reading, the chunks in turn on this thread and on the
-// other core's (see ReadAhead); false once the reading wants no more. Each chunk is fed on the
-// thread that read it, one thread at a time, in the text's order.
-bool ReadShared(TStream& text, std::int64_t start, Reading& reading, const StopCheck& stop,
-                std::int64_t& raw) {
-    const std::size_t size = bufferSizes.chunk;
-    MemoryBlock chunk(size);
-    raw = start;
-    // A text of one chunk is not worth a thread.
-    const std::size_t first = text.ReadAt(chunk.Data(), size, start);
-    if (first == 0) return true;
-    reading.Feed(chunk.Data(), first, start);
-    raw = start + static_cast<std::int64_t>(first);
-    if (stop()) return false;
-    if (first < size) return true;
-    ReadAhead ahead(text);
-    // The other thread holds the chunk at `pos + size` (or is reading it), which it feeds once
-    // this thread has fed its own, the chunk at `pos`.
-    std::int64_t pos = raw;
-    bool asked = false;
-    bool feeding = false;
-    for (;;) {
-        if (!asked) ahead.Ask(nullptr, 0, pos + static_cast<std::int64_t>(size),
-                              reading.AheadWanted());
-        asked = true;
-        // This thread reads while the other feeds, and fails only where reading alone would.
-        std::size_t got = 0;
-        std::exception_ptr failure;
-        try {
-            got = text.ReadAt(chunk.Data(), size, pos);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (feeding) {
-            feeding = false;
-            ahead.WaitFed();
-            if (stop()) return false;
-        }
-        if (failure) std::rethrow_exception(failure);
-        if (got == 0) return true;
-        reading.Feed(chunk.Data(), got, pos);
-        pos += static_cast<std::int64_t>(got);
-        raw = pos;
-        if (stop()) return false;
-        if (got < size) {
-            // A short read: the other thread's chunk does not follow this one.
-            ahead.WaitIdle();
-            asked = false;
-            continue;
-        }
-        const std::size_t next = ahead.WaitRead().n;
-        if (next == 0) return true;
-        const std::int64_t at = pos;
-        pos += static_cast<std::int64_t>(next);
-        raw = pos;
-        ahead.Ask(&reading, at, pos + static_cast<std::int64_t>(size), std::nullopt);
-        feeding = true;
-    }
-}
-
 // Reads the text once, from `start` to its end, a chunk at a time, and feeds every reading (the
 // URL-safe ones the chunk with "-" and "_" swapped for "+" and "/"). The readings stand in order
 // of preference: once one has found what `scope` asks for, those after it stop. A lone reading in
@@ -100,8 +37,9 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
                                         [](const Reading* r) { return r->Mode().urlSafe; });
     std::int64_t raw = start;
     if (readings.size() == 1 && !anyUrlSafe && recent == nullptr && text.ReadsInParallel() &&
-        ReadAhead::Helps()) {
-        if (!ReadShared(text, start, **readings.begin(), stopLater, raw)) return;
+        SharedReading::Helps()) {
+        SharedReading shared(text, start, **readings.begin(), stopLater);
+        if (!shared.Run(raw)) return;
     } else {
         MemoryBlock chunk(bufferSizes.chunk);
         std::unique_ptr<MemoryBlock> swapped;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "EncdDecd/group.h"
 #include "extract/pass/reading.h"
@@ -16,13 +17,11 @@ namespace {
 // A line break this far into a chunk, or none: the chunk is one line, decoded from its start.
 constexpr std::size_t kLineWindow = 1024;
 
+constexpr std::int64_t kEnded = -1;
+
 std::atomic<std::uint64_t> takenAhead{0};
 
-// What the thread is doing: nothing asked yet, feeding, reading (fed if asked), done with what
-// was asked, or stopping.
-enum State : int { kIdle, kFeeding, kReading, kDone, kStop };
-
-// The two threads hand each other work every few dozen microseconds: a waiter spins that long
+// The threads hand each other the turn every few dozen microseconds: a waiter spins that long
 // before it sleeps, as waking a sleeping thread costs about as much again in a virtual machine.
 constexpr int kSpins = 4096;
 
@@ -32,20 +31,15 @@ void Pause() {
 #endif
 }
 
-// Waits while `still(state)`; returns the state that ended the wait.
-template <class Still>
-int WaitWhile(const std::atomic<int>& state, Still still) {
-    int s = state.load();
-    for (int i = 0; i < kSpins && still(s); ++i) {
+// Waits until the turn is `chunk`'s or the run has ended; returns the turn then.
+std::int64_t WaitTurn(const std::atomic<std::int64_t>& turn, std::int64_t chunk) {
+    std::int64_t t = turn.load();
+    for (int i = 0; i < kSpins && t != chunk && t != kEnded; ++i) {
         Pause();
-        s = state.load();
+        t = turn.load();
     }
-    for (; still(s); s = state.load()) state.wait(s);
-    return s;
-}
-
-bool Busy(int s) {
-    return s == kFeeding || s == kReading;
+    for (; t != chunk && t != kEnded; t = turn.load()) turn.wait(t);
+    return t;
 }
 
 // Where the guess of a group's start lies in text[0..n): past the first line break, and then
@@ -62,104 +56,112 @@ std::size_t GroupGuess(const std::uint8_t* text, std::size_t n, unsigned skip) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(TStream& stream)
-    : stream_(stream),
-      text_(bufferSizes.chunk),
-      decoded_(base64::Decoder::OutputBound(bufferSizes.chunk)) {
-    try {
-        thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        throw EOutOfMemory();
-    }
-}
+SharedReading::Lane::Lane()
+    : text(bufferSizes.chunk), decoded(base64::Decoder::OutputBound(bufferSizes.chunk)) {}
 
-ReadAhead::~ReadAhead() {
-    WaitWhile(state_, Busy);
-    state_.store(kStop);
-    state_.notify_one();
-    thread_.join();
-}
+SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& reading,
+                             StopCheck stop)
+    : stream_(stream), start_(start), reading_(reading), stop_(std::move(stop)) {}
 
-bool ReadAhead::Helps() {
+bool SharedReading::Helps() {
     return UsableCores() > 1;
 }
 
-void ReadAhead::Ask(Reading* feed, std::int64_t feedRaw, std::int64_t readAt,
-                    std::optional<unsigned> skip) {
-    feed_ = feed;
-    feedRaw_ = feedRaw;
-    readAt_ = readAt;
-    skip_ = skip;
-    fedFailure_ = readFailure_ = nullptr;
-    state_.store(feed ? kFeeding : kReading);
-    state_.notify_one();
-}
-
-void ReadAhead::WaitFed() {
-    WaitWhile(state_, [](int s) { return s == kFeeding; });
-    if (fedFailure_) std::rethrow_exception(fedFailure_);
-}
-
-const AheadChunk& ReadAhead::WaitRead() {
-    WaitWhile(state_, Busy);
-    if (readFailure_) std::rethrow_exception(readFailure_);
-    return chunk_;
-}
-
-void ReadAhead::WaitIdle() {
-    WaitWhile(state_, Busy);
-}
-
-void ReadAhead::Run() {
-    for (;;) {
-        const int s = WaitWhile(state_, [](int v) { return !Busy(v) && v != kStop; });
-        if (s == kStop) return;
-        if (s == kFeeding) {
-            Feed();
-            // Past a failure, or once the reading wants no more, nothing is read.
-            const bool more = !fedFailure_ && !feed_->Stopped();
-            state_.store(more ? kReading : kDone);
-            state_.notify_one();
-            if (!more) continue;
-        }
-        try {
-            ReadChunk();
-        } catch (...) {
-            readFailure_ = std::current_exception();
-        }
-        state_.store(kDone);
-        state_.notify_one();
+bool SharedReading::Run(std::int64_t& end) {
+    // The first chunk alone: a text of one chunk is not worth a thread.
+    ReadChunk(lanes_[0], 0, std::nullopt);
+    if (lanes_[0].failure) std::rethrow_exception(lanes_[0].failure);
+    if (!Feed(lanes_[0], 0)) {
+        if (failure_) std::rethrow_exception(failure_);
+        end = end_;
+        return !stopped_;
     }
-}
-
-void ReadAhead::Feed() {
+    skip_ = reading_.AheadWanted();
+    std::thread other;
     try {
-        const DecodedAhead* decoded = chunk_.decoded ? &*chunk_.decoded : nullptr;
-        feed_->Feed(chunk_.text, chunk_.n, feedRaw_, decoded);
-        // Asked while the reading stands where this thread left it.
-        skip_ = feed_->AheadWanted();
-    } catch (...) {
-        fedFailure_ = std::current_exception();
+        other = std::thread([this] { Work(1); });
+    } catch (const std::system_error&) {
+        throw EOutOfMemory();
+    }
+    Work(0);
+    other.join();
+    if (failure_) std::rethrow_exception(failure_);
+    end = end_;
+    return !stopped_;
+}
+
+// Thread 0 takes the even chunks, thread 1 the odd ones, the first aside.
+void SharedReading::Work(unsigned thread) {
+    Lane& lane = lanes_[thread];
+    std::optional<unsigned> skip = skip_;
+    for (std::int64_t chunk = thread == 0 ? 2 : 1;; chunk += 2) {
+        ReadChunk(lane, chunk, skip);
+        if (WaitTurn(turn_, chunk) == kEnded) return;
+        if (!Feed(lane, chunk)) return;
+        skip = reading_.AheadWanted();
+        turn_.store(chunk + 1);
+        turn_.notify_all();
     }
 }
 
-void ReadAhead::ReadChunk() {
-    chunk_ = AheadChunk{};
-    const std::uint8_t* text = text_.Data();
-    const std::size_t n = stream_.ReadAt(text_.Data(), bufferSizes.chunk, readAt_);
-    chunk_.text = text;
-    chunk_.n = n;
+void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip) {
+    lane.n = 0;
+    lane.ahead.reset();
+    lane.failure = nullptr;
+    const std::size_t size = bufferSizes.chunk;
+    try {
+        lane.n = stream_.ReadAt(lane.text.Data(), size, start_ + chunk * std::int64_t(size));
+    } catch (...) {
+        lane.failure = std::current_exception();
+        return;
+    }
+    const std::uint8_t* text = lane.text.Data();
+    const std::size_t n = lane.n;
     const base64::KernelInfo& kernel = base64::ActiveKernel();
-    if (n == 0 || !skip_ || kernel.findSpecial(text, n) != n) return;
+    if (n == 0 || !skip || kernel.findSpecial(text, n) != n) return;
     DecodedAhead d{};
     d.text = text;
     d.n = n;
-    d.from = GroupGuess(text, n, *skip_);
-    d.bytes = decoded_.Data();
-    d.count = kernel.decode(text + d.from, n - d.from, decoded_.Data(), d.carry);
+    d.from = GroupGuess(text, n, *skip);
+    d.bytes = lane.decoded.Data();
+    d.count = kernel.decode(text + d.from, n - d.from, lane.decoded.Data(), d.carry);
     d.kernel = kernel.decode;
     d.plusOrSlash = std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
-    chunk_.decoded = d;
+    lane.ahead = d;
+}
+
+bool SharedReading::Feed(Lane& lane, std::int64_t chunk) {
+    const std::int64_t at = start_ + chunk * static_cast<std::int64_t>(bufferSizes.chunk);
+    if (lane.failure) {
+        End(false, at, lane.failure);
+        return false;
+    }
+    try {
+        const DecodedAhead* ahead = lane.ahead ? &*lane.ahead : nullptr;
+        if (lane.n > 0) reading_.Feed(lane.text.Data(), lane.n, at, ahead);
+        const std::int64_t end = at + static_cast<std::int64_t>(lane.n);
+        if (stop_()) {
+            End(true, end);
+            return false;
+        }
+        // A short read of a file on a disk is its end.
+        if (lane.n < bufferSizes.chunk) {
+            End(false, end);
+            return false;
+        }
+    } catch (...) {
+        End(false, at, std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+void SharedReading::End(bool stopped, std::int64_t at, std::exception_ptr failure) {
+    stopped_ = stopped;
+    end_ = at;
+    failure_ = std::move(failure);
+    turn_.store(kEnded);
+    turn_.notify_all();
 }
 
 std::uint64_t ChunksTakenAhead() {

@@ -1,11 +1,11 @@
-// The other core's share of reading the text. The chunks go to the two threads in turn: while
-// this thread works on one chunk, a thread of its own reads the next one from the stream and,
-// where that chunk is plain Base64 text (only characters of the alphabet and separators),
-// decodes it ahead; then, once this thread is done with its chunk, feeds the reading with it
-// while this thread reads the chunk after. A chunk is read, decoded and handed on by the core
-// that read it, from that core's cache: moving 256 KiB from one core to the other costs about
-// as much as reading it from the page cache. The reads stay one after the other, each byte read
-// once, and the reading is fed by one thread at a time, in the text's order.
+// The reading of a text shared by two threads, the caller's and one of its own. The chunks go to
+// them in turn: each thread reads its chunk, decodes it ahead where it is plain Base64 text (only
+// characters of the alphabet and separators), waits for its turn and feeds the reading with it,
+// then reads its next chunk while the other thread feeds. A chunk is read, decoded and handed on
+// by the core that read it, from that core's cache: moving 256 KiB from one core to the other
+// costs about as much as reading it from the page cache. Each byte is read once; the reading is
+// fed by one thread at a time, in the text's order; a failure counts only once its chunk's turn
+// comes, as it would for one thread.
 //
 // The decoding ahead guesses where a group begins: at the first line's start in the chunk (its
 // first `skip` characters passed over), since lines of Base64 text hold whole groups. Only the
@@ -13,12 +13,13 @@
 // decoded bytes are dropped and the chunk is read as any other.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
-#include <thread>
 
 #include "EncdDecd/decoder.h"
 #include "platform/memory.h"
@@ -40,57 +41,55 @@ struct DecodedAhead {
     bool plusOrSlash;  // the chunk holds "+" or "/"
 };
 
-struct AheadChunk {
-    const std::uint8_t* text = nullptr;
-    std::size_t n = 0;  // 0 at the stream's end
-    std::optional<DecodedAhead> decoded;
-};
-
-class ReadAhead final {
+class SharedReading final {
   public:
-    // Reads `stream` (which ReadsInParallel) in chunks of bufferSizes.chunk. Raises EOutOfMemory.
-    explicit ReadAhead(TStream& stream);
-    // Waits for the work under way (its failures dropped) and ends the thread.
-    ~ReadAhead();
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
+    // Whether the readings say they want no more.
+    using StopCheck = std::function<bool()>;
+
+    // Reads `stream` (which ReadsInParallel) from `start` on for `reading`, in chunks of
+    // bufferSizes.chunk. Raises EOutOfMemory.
+    SharedReading(TStream& stream, std::int64_t start, Reading& reading, StopCheck stop);
+    SharedReading(const SharedReading&) = delete;
+    SharedReading& operator=(const SharedReading&) = delete;
 
     // Whether sharing the reading can help: the process may use more than one core.
     static bool Helps();
 
-    // Starts the thread's next work: where `feed` is given, feeding it with the chunk read last,
-    // which begins at `feedRaw` of the text; then reading the chunk at `readAt`, decoded ahead
-    // from `skip` characters after its first line's start where the reading fed then (or, with
-    // nothing to feed, now) wants it so.
-    void Ask(Reading* feed, std::int64_t feedRaw, std::int64_t readAt,
-             std::optional<unsigned> skip);
-    // Waits for the feeding asked for; raises its failure.
-    void WaitFed();
-    // Waits for the chunk read; raises the failure of its read.
-    const AheadChunk& WaitRead();
-    // Waits for all that was asked, its failures dropped.
-    void WaitIdle();
+    // Reads to the text's end, or until the reading wants no more (false). `end`: the offset
+    // where the text read ends. Raises the failure of the first chunk whose turn met one.
+    bool Run(std::int64_t& end);
 
   private:
-    void Run();
-    void Feed();
-    void ReadChunk();
+    // One thread's chunk: its text, its decoded bytes, the failure of its read.
+    struct Lane {
+        MemoryBlock text;
+        MemoryBlock decoded;
+        std::size_t n = 0;
+        std::optional<DecodedAhead> ahead;
+        std::exception_ptr failure;
+        Lane();
+    };
+
+    void Work(unsigned thread);
+    void ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip);
+    // Feeds the chunk whose turn it is; false where the run ends there.
+    bool Feed(Lane& lane, std::int64_t chunk);
+    void End(bool stopped, std::int64_t at, std::exception_ptr failure = nullptr);
 
     TStream& stream_;
-    MemoryBlock text_;
-    MemoryBlock decoded_;
-    AheadChunk chunk_;
-    Reading* feed_ = nullptr;
-    std::int64_t feedRaw_ = 0;
-    std::int64_t readAt_ = 0;
-    std::optional<unsigned> skip_;
-    std::exception_ptr fedFailure_;
-    std::exception_ptr readFailure_;
-    std::atomic<int> state_{0};  // see the states in read_ahead.cpp
-    std::thread thread_;
+    const std::int64_t start_;
+    Reading& reading_;
+    StopCheck stop_;
+    std::array<Lane, 2> lanes_;
+    std::optional<unsigned> skip_;  // for the first chunk of each thread
+    // The chunk to be fed next, or kEnded; the run's outcome, set once before kEnded.
+    std::atomic<std::int64_t> turn_{1};
+    bool stopped_ = false;
+    std::int64_t end_ = 0;
+    std::exception_ptr failure_;
 };
 
-// How many chunks of this process the reading took decoded ahead, for the tests.
+// How many chunks of this process the readings took decoded ahead, for the tests.
 std::uint64_t ChunksTakenAhead();
 void NoteChunkTakenAhead();
 

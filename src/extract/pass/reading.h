@@ -51,7 +51,7 @@ class Reading final : TextSink, DocumentEvents {
     bool Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
               const DecodedAhead* ahead = nullptr);
     // Whether a chunk that follows the next one is worth decoding ahead (deep in a document),
-    // and from how many characters after its first line's start (see ReadAhead).
+    // and from how many characters after its first line's start (see SharedReading).
     std::optional<unsigned> AheadWanted() const;
     // How many chunks it took decoded ahead.
     std::uint64_t TakenAhead() const { return takenAhead_; }
