@@ -21,9 +21,11 @@ constexpr std::int64_t kEnded = -1;
 
 std::atomic<std::uint64_t> takenAhead{0};
 
-// The threads hand each other the turn every few dozen microseconds: a waiter spins that long
-// before it sleeps, as waking a sleeping thread costs about as much again in a virtual machine.
-constexpr int kSpins = 4096;
+// The threads hand each other the turn every few dozen microseconds, and waking a sleeping
+// thread costs about as much again in a virtual machine: a waiter spins a little, then gives its
+// core to whatever else may run (the writer's thread) a few times, before it sleeps.
+constexpr int kSpins = 256;
+constexpr int kYields = 64;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,6 +38,10 @@ std::int64_t WaitTurn(const std::atomic<std::int64_t>& turn, std::int64_t chunk)
     std::int64_t t = turn.load();
     for (int i = 0; i < kSpins && t != chunk && t != kEnded; ++i) {
         Pause();
+        t = turn.load();
+    }
+    for (int i = 0; i < kYields && t != chunk && t != kEnded; ++i) {
+        std::this_thread::yield();
         t = turn.load();
     }
     for (; t != chunk && t != kEnded; t = turn.load()) turn.wait(t);
