@@ -38,4 +38,5 @@ cli_median=$(median <"$scratch/cli.txt")
 page_median=$(awk '{ print $1 }' "$scratch/page.txt" | median)
 saved_median=$(awk '{ print $6 }' "$scratch/page.txt" | median)
 awk -v c="$cli_median" -v p="$page_median" -v s="$saved_median" \
-  'BEGIN { printf "median: b64pdf-cli (scalar) %.3f s, page %.3f s to \"ok\" (%.3f s to the documents saved): the page takes %.2f times as long\n", c, p, s, p / c }'
+  'BEGIN { printf "median: b64pdf-cli (scalar) %.3f s, page %.3f s to \"ok\" (%.3f s to the " \
+                  "documents saved): the page takes %.2f times as long\n", c, p, s, p / c }'

@@ -106,9 +106,10 @@ def main():
                 saved = time.monotonic() - start
                 growth = peak.end() - before
                 written = sum(f.stat().st_size for f in downloads.iterdir())
-                print("%.3f s, %s, saved at %.3f s, kernel %s, documents %d bytes, memory growth %.1f MiB"
-                      % (seconds, status, saved, body.get_attribute("data-kernel"), written,
-                         growth / 1024), flush=True)
+                print("%.3f s, %s, saved at %.3f s, kernel %s, documents %d bytes, "
+                      "memory growth %.1f MiB" % (seconds, status, saved,
+                                                  body.get_attribute("data-kernel"), written,
+                                                  growth / 1024), flush=True)
         finally:
             driver.quit()
             server.shutdown()

@@ -28,8 +28,7 @@ function onProgress(read, size) {
   post({type: 'progress', read, size});
 }
 
-// The bytes staged go to the page, as the next of their output's (where they are `node`'s, if
-// given).
+// The bytes staged go to the page as their output's next ones (where they are `node`'s, if given).
 function flushStage(node) {
   if (!staged || (node && staged.node !== node)) return;
   post({type: 'bytes', output: staged.node.output, bytes: chunk.buffer, length: staged.used},
