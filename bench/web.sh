@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page against b64pdf-cli: the same MIME source (100 MB by default) through the page in
 # headless Chromium (its Worker, the WebAssembly SIMD kernel) and through the native b64pdf-cli
-# with the scalar kernel, RUNS times each; prints every run, the medians and their ratio, and the
+# with the scalar kernel, RUNS times each; prints every run, the medians and their ratio (the
+# page's until "ok", and until the browser saved the documents), and the
 # page's memory growth (all of the browser's processes, at their peak) beside the documents'
 # size.
 #
@@ -35,5 +36,7 @@ echo "== the page"
 
 cli_median=$(median <"$scratch/cli.txt")
 page_median=$(awk '{ print $1 }' "$scratch/page.txt" | median)
-awk -v c="$cli_median" -v p="$page_median" \
-  'BEGIN { printf "median: b64pdf-cli (scalar) %.3f s, page %.3f s: the page takes %.2f times as long\n", c, p, p / c }'
+saved_median=$(awk '{ print $6 }' "$scratch/page.txt" | median)
+awk -v c="$cli_median" -v p="$page_median" -v s="$saved_median" \
+  'BEGIN { printf "median: b64pdf-cli (scalar) %.3f s, page %.3f s to \"ok\" (%.3f s to the " \
+                  "documents saved): the page takes %.2f times as long\n", c, p, s, p / c }'

@@ -1,7 +1,8 @@
 """One source through the web page in headless Chromium, RUNS times: prints for each run the
-seconds from choosing the file to the page's "ok", the page's kernel, the documents' bytes and
-how far the browser's memory (the resident memory of all its processes, the Worker's included)
-grew over what it held before the file was chosen, at its peak.
+seconds from choosing the file to the page's "ok" and to its documents saved by the browser, the
+page's kernel, the documents' bytes and how far the browser's memory (the resident memory of all
+its processes, the Worker's included) grew over what it held before the file was chosen, at its
+peak until the documents were saved.
 
 Run: python3 web_page.py SITE_DIR SOURCE RUNS [KERNEL]
 """
@@ -98,15 +99,17 @@ def main():
                     time.sleep(0.01)
                 seconds = time.monotonic() - start
                 status = driver.find_element(By.ID, "status").text
-                growth = peak.end() - before
                 while not any(downloads.iterdir()) or any(
                         f.suffix == ".crdownload" or f.name.startswith(".")
                         for f in downloads.iterdir()):
-                    time.sleep(0.05)
+                    time.sleep(0.01)
+                saved = time.monotonic() - start
+                growth = peak.end() - before
                 written = sum(f.stat().st_size for f in downloads.iterdir())
-                print("%.3f s, %s, kernel %s, documents %d bytes, memory growth %.1f MiB"
-                      % (seconds, status, body.get_attribute("data-kernel"), written,
-                         growth / 1024), flush=True)
+                print("%.3f s, %s, saved at %.3f s, kernel %s, documents %d bytes, "
+                      "memory growth %.1f MiB" % (seconds, status, saved,
+                                                  body.get_attribute("data-kernel"), written,
+                                                  growth / 1024), flush=True)
         finally:
             driver.quit()
             server.shutdown()

@@ -27,7 +27,7 @@ cp -r build/web/site build/web/package/b64pdf-web
 bash tests/package/check-deb.sh "dist/b64pdf-cli_$(version linux)_$(dpkg --print-architecture).deb" \
   . "$(version linux)"
 bash tests/package/check-zip.sh "dist/b64pdf-$(version win32)-win32.zip" . "$(version win32)" win32
-for file in index.html page.js page.css engine.js; do
+for file in index.html outputs.js page.js page.css engine.js; do
   unzip -l dist/b64pdf-web.zip "b64pdf-web/$file" >/dev/null || { echo "b64pdf-web.zip lacks $file"; exit 1; }
 done
 ls -l dist

@@ -22,7 +22,7 @@ const ready = new Promise((resolve) => {
   });
 });
 
-const jobs = new Map();  // id -> {name, found}
+const jobs = new Map();  // id -> {name, found, failed}
 let nextId = 1;
 
 function size(bytes) {
@@ -57,17 +57,35 @@ function offer(job, name, pdf) {
   ++job.found;
 }
 
+// The documents' Blobs and the runs' ends, in the order the Worker told them.
+let told = Promise.resolve();
+
+// What the Worker tells that must wait for the documents before it: `then` once they are offered.
+function inTurn(then) {
+  told = told.then(then);
+}
+
 worker.addEventListener('message', (event) => {
   const m = event.data;
   const job = jobs.get(m.id);
   if (!job) return;
   if (m.type === 'progress') showProgress(m.read, m.size);
-  else if (m.type === 'document') offer(job, m.name, m.bytes);
-  else if (m.type === 'failed') say(m.message, true);
+  else if (m.type === 'failed') inTurn(() => say(m.message, true));
   else if (m.type === 'done') {
-    jobs.delete(m.id);
-    if (m.count > 0) say('ok', false);
-    if (jobs.size === 0) document.body.dataset.busy = '';
+    inTurn(() => {
+      jobs.delete(m.id);
+      if (m.count > 0 && !job.failed) say('ok', false);
+      if (jobs.size === 0) document.body.dataset.busy = '';
+    });
+  } else if (m.type === 'document') {
+    const pdf = gatherOutput(m);
+    inTurn(() => pdf.then((bytes) => offer(job, m.name, bytes), (error) => {
+      // The browser could not hold the document.
+      job.failed = true;
+      say(String(error), true);
+    }));
+  } else {
+    gatherOutput(m);
   }
 });
 

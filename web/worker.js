@@ -1,24 +1,24 @@
 // The Worker: runs the core on one file at a time, so that the page never waits for it. The file
 // is mounted where the core reads it in windows that the browser streams in (the module's
-// reads.js), never whole; a document's bytes go into a Blob as they are written, which the page
-// gets with the document's name once it is whole.
+// reads.js), never whole; a document's bytes go to the page in chunks as they are written
+// (transferred, not copied), where they stream into the document's Blob while the run goes on.
 'use strict';
 
 const kSource = '/in';
 const kOutput = '/out';
 // Progress at most this often (ms): the core tells it after every chunk it reads.
 const kProgressEvery = 50;
-// The bytes of a document gathered before they become one part of its Blob (see stageOutputs).
-const kStage = 8 << 20;
+// The bytes of a document gathered before they go to the page (see stageOutputs).
+const kChunk = 256 << 10;
 
 let engine = null;  // the module, once the page's first message has set its kernel
 let job = null;     // the file being read: {id, lastProgress}
-let staged = null;  // the output whose bytes the stage holds: {node, used}
-// One buffer for the whole life of the Worker: fresh memory costs more than the copy into it.
-let stage = null;
+let staged = null;  // the output whose bytes the chunk holds: {node, used}
+let chunk = null;   // the chunk being filled: a fresh one each time, since the page keeps it
+let outputs = 0;    // outputs numbered for the page, which gathers each one's chunks
 
-function post(message) {
-  self.postMessage(Object.assign({id: job.id}, message));
+function post(message, transfer) {
+  self.postMessage(Object.assign({id: job.id}, message), transfer || []);
 }
 
 function onProgress(read, size) {
@@ -28,21 +28,28 @@ function onProgress(read, size) {
   post({type: 'progress', read, size});
 }
 
-// The bytes staged become a part of their output's Blob (where they are `node`'s, if given).
+// The bytes staged go to the page as their output's next ones (where they are `node`'s, if given).
 function flushStage(node) {
   if (!staged || (node && staged.node !== node)) return;
-  staged.node.parts.push(new Blob([stage.subarray(0, staged.used)]));
+  post({type: 'bytes', output: staged.node.output, bytes: chunk.buffer, length: staged.used},
+       [chunk.buffer]);
+  chunk = null;
   staged = null;
 }
 
-// Hands the document to the page, under the file's name, as a Blob.
+// The output becomes a document on the page, under the file's name.
 function onWritten(path) {
   const node = engine.FS.lookupPath(path).node;
+  if (node.output === undefined) {
+    // Written some other way than from start to end: its bytes are the module's.
+    node.output = ++outputs;
+    const bytes = node.contents ? node.contents.slice(0, node.usedBytes).buffer
+                                : new ArrayBuffer(0);
+    post({type: 'bytes', output: node.output, bytes, length: bytes.byteLength}, [bytes]);
+  }
   flushStage(node);
-  const parts = node.parts || [node.contents ? node.contents.subarray(0, node.usedBytes) : ''];
   engine.FS.unlink(path);
-  const bytes = new Blob(parts, {type: 'application/pdf'});
-  post({type: 'document', name: path.slice(path.lastIndexOf('/') + 1), bytes});
+  post({type: 'document', output: node.output, name: path.slice(path.lastIndexOf('/') + 1)});
 }
 
 // Messages name the file as the user knows it, without the place it is mounted at.
@@ -52,10 +59,10 @@ function onFailed(message, none) {
 
 // The module's memory file system keeps a file in one array that it grows by an eighth at a
 // time, copying it each time: quadratic in a large document, and a second copy of it beside the
-// Blob. A document written from its start to its end (as the core writes one) goes into the
-// parts of its Blob as written instead, through the stage (a Blob per write of the core costs
-// far more than the copy), and a cut back (a document that broke off) slices them; the module
-// keeps only its size. Its bytes are never read back.
+// page's. A document written from its start to its end (as the core writes one) goes to the page
+// as written instead, in chunks (a message per write of the core costs more than the copy), and a
+// cut back (a document that broke off) is told to the page; the module keeps only its size. Its
+// bytes are never read back.
 function stageOutputs(FS, MEMFS, output) {
   const ops = MEMFS.ops_table.file.stream;  // the operations on a file's streams
   const {write, read} = ops;
@@ -63,18 +70,18 @@ function stageOutputs(FS, MEMFS, output) {
   const kEIO = 29;  // EIO in Emscripten's numbering
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    const staging = node.parts !== undefined;
+    const staging = node.output !== undefined;
     if (node.parent === output && position === node.usedBytes && (staging || !node.contents)) {
-      if (!staging) node.parts = [];
+      if (!staging) node.output = ++outputs;
       if (staged && staged.node !== node) flushStage();
-      stage = stage || new Uint8Array(kStage);
       for (let done = 0; done < length;) {
+        chunk = chunk || new Uint8Array(kChunk);
         staged = staged || {node, used: 0};
-        const n = Math.min(length - done, kStage - staged.used);
-        stage.set(buffer.subarray(offset + done, offset + done + n), staged.used);
+        const n = Math.min(length - done, kChunk - staged.used);
+        chunk.set(buffer.subarray(offset + done, offset + done + n), staged.used);
         staged.used += n;
         done += n;
-        if (staged.used === kStage) flushStage();
+        if (staged.used === kChunk) flushStage();
       }
       node.usedBytes += length;
       node.timestamp = Date.now();
@@ -84,14 +91,14 @@ function stageOutputs(FS, MEMFS, output) {
     return write.apply(this, arguments);
   };
   ops.read = function (stream) {
-    if (stream.node.parts !== undefined) throw new FS.ErrnoError(kEIO);
+    if (stream.node.output !== undefined) throw new FS.ErrnoError(kEIO);
     return read.apply(this, arguments);
   };
   MEMFS.resizeFileStorage = function (node, size) {
-    if (node.parts === undefined) return resize.apply(this, arguments);
+    if (node.output === undefined) return resize.apply(this, arguments);
     if (size > node.usedBytes) throw new FS.ErrnoError(kEIO);
     flushStage(node);
-    node.parts = [new Blob(node.parts).slice(0, size)];
+    post({type: 'cut', output: node.output, size});
     node.usedBytes = size;
   };
 }
@@ -129,13 +136,17 @@ async function extract(message) {
   } finally {
     FS.chdir('/');
     FS.unmount(kSource);
-    // What a run cut short by such a failure left.
+    // What a run cut short by such a failure left: the page lets its bytes go.
     for (const name of FS.readdir(kOutput)) {
-      if (name !== '.' && name !== '..') FS.unlink(kOutput + '/' + name);
+      if (name === '.' || name === '..') continue;
+      const node = FS.lookupPath(kOutput + '/' + name).node;
+      if (node.output !== undefined) post({type: 'abandoned', output: node.output});
+      FS.unlink(kOutput + '/' + name);
     }
+    staged = null;
+    chunk = null;
     post({type: 'done', count});
     job = null;
-    staged = null;
   }
 }
 

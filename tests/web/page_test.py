@@ -147,6 +147,17 @@ class PageTest(unittest.TestCase):
         SCREENSHOT.parent.mkdir(parents=True, exist_ok=True)
         self.driver.save_screenshot(str(SCREENSHOT))
 
+    def test_document_downloads_again_from_its_link(self):
+        # The link in the list gives the document whole once more, after its first download.
+        self.extract(self.choose, FIXTURES / "large.eml",
+                     [(f"^large{STAMP}\\.pdf$", FIXTURES / "large.eml.pdf")])
+        before = {p.name for p in self.downloads.iterdir()}
+        # Clicked from a script: a pointer's click would move where the keyboard starts from.
+        self.driver.execute_script(
+            "[...document.querySelectorAll('#documents li a')].pop().click();")
+        (again,) = self.new_downloads(before, 1)
+        self.assertEqual(again.read_bytes(), (FIXTURES / "large.eml.pdf").read_bytes())
+
     def test_file_without_document(self):
         before = {p.name for p in self.downloads.iterdir()}
         self.choose(FIXTURES / "none.txt")
