@@ -370,12 +370,7 @@ std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::in
     if (stretch_ == Stretch::Decoding) return 0;
     if (!reader_.Settled()) return 0;
     const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
-    StretchWatch watch(first_, open, layers_);
-    TextReader watching(reader_.Saved());
-    watching.Read(chunk, n, raw, watch);
-    joiners = watching.MetJoiners();
-    const auto to = watch.ClearTo();
-    return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;
+    return ClearPrefix(chunk, n, raw, reader_.Saved(), first_, open, layers_, joiners);
 }
 
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {

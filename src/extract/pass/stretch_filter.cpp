@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "EncdDecd/group.h"
+#include "EncdDecd/decoder.h"
 #include "extract/layers/layer_filter.h"
 
 namespace b64pdf {
@@ -35,6 +37,92 @@ bool Spells(const std::uint8_t* chars, std::size_t n) {
 
 bool IsCharacter(std::uint8_t c) {
     return base64::kValue[c] < base64::kPadValue;
+}
+
+// Whether the "E" that `e` may be stands where a spelling's could: after a "B", "R" or "U" and
+// before an "R" or "Y" (the neighbours it has in one of them), or beside a separator, past which
+// the neighbour stands. Plain arithmetic, so that a block of bytes is looked at a vector at a time.
+unsigned MaySpell(std::uint8_t before, std::uint8_t e, std::uint8_t after) {
+    const unsigned b = unsigned{before == 'B'} | unsigned{before == 'R'} | unsigned{before == 'U'} |
+                       unsigned{before <= ' '};
+    const unsigned a = unsigned{after == 'R'} | unsigned{after == 'Y'} | unsigned{after <= ' '};
+    return unsigned{e == 'E'} & b & a;
+}
+
+// The first place from text[i] on where an "E" may be a spelling's (n when there is none); the
+// bytes beyond the text count as separators.
+std::size_t NextMaySpell(const std::uint8_t* text, std::size_t n, std::size_t i) {
+    constexpr std::size_t kBlock = 32;
+    while (i < n) {
+        if (i > 0 && i + kBlock < n) {
+            unsigned any = 0;
+            for (std::size_t k = i; k < i + kBlock; ++k)
+                any |= MaySpell(text[k - 1], text[k], text[k + 1]);
+            if (any == 0) {
+                i += kBlock;
+                continue;
+            }
+        }
+        for (const std::size_t stop = std::min(n, i + kBlock); i < stop; ++i)
+            if (MaySpell(i > 0 ? text[i - 1] : 0, text[i], i + 1 < n ? text[i + 1] : 0) != 0)
+                return i;
+    }
+    return n;
+}
+
+// How far the stretches of a chunk are clear, looked at without a TextReader while they hold no
+// "=" and no escape: most text that is no Base64 (words, URL-safe text read in the standard
+// alphabet) is one short stretch after another, and a call for each piece and end costs more
+// than the look at its characters.
+struct ClearScan {
+    // Past the last clear stretch (the byte that ended it): 0 when none is clear.
+    std::size_t to = 0;
+    // The look stopped at a "=" or the start of an escape, in the stretch that begins at `to`:
+    // the stretches from there on are the reader's.
+    bool halted = false;
+    bool joiners = false;  // a "-" or "_" stood in the chunk up to `to`
+};
+
+// Looks at the stretches of chunk[0..n), `last` the byte before it: the first goes on the stretch
+// that `first` watches, and is told to it; the others are looked at whole.
+ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
+                    StretchWatch& first, bool layers) {
+    const base64::SpecialFinder vector = base64::ActiveKernel().findSpecial;
+    const auto joiner = [](std::uint8_t c) { return c == '-' || c == '_'; };
+    ClearScan scan;
+    std::size_t from = 0;  // where the stretch looked at begins
+    std::size_t spell = 0;  // where an "E" may be a spelling's, from the stretch's start on
+    for (bool open = true;; open = false) {
+        const std::size_t end = from + FindSpecial(vector, chunk + from, n - from);
+        // The last stretch goes on in the next chunk.
+        if (end == n) return scan;
+        const std::uint8_t c = chunk[end];
+        if (c == base64::kPad || c == '\\' || c == '&') {
+            scan.halted = true;
+            return scan;
+        }
+        std::size_t next = end + 1;
+        if (joiner(c)) {
+            while (next < n && joiner(chunk[next])) ++next;
+            // After a letter or digit, what follows the run tells how it ends the stretch: the
+            // reader waits for the next chunk.
+            if (next == n && base64::kValue[end > 0 ? chunk[end - 1] : last] < 62) return scan;
+        }
+        bool clear = true;
+        if (open) {
+            clear = (end == 0 || first.Text(chunk, end, 0)) &&
+                    first.Break(static_cast<std::int64_t>(end));
+        } else {
+            if (spell < from) spell = NextMaySpell(chunk, n, from);
+            for (; clear && spell < end; spell = NextMaySpell(chunk, n, spell + 1))
+                clear = !StretchWatch::SpelledAround(chunk + from, end - from, spell - from);
+            clear = clear && !(layers && MayHoldLayer(chunk + from, end - from));
+        }
+        if (!clear) return scan;
+        scan.to = end;
+        scan.joiners = scan.joiners || joiner(c);
+        from = next;
+    }
 }
 
 }  // namespace
@@ -78,26 +166,31 @@ bool StretchWatch::Text(const std::uint8_t* text, std::size_t n, std::int64_t) {
             if (IsCharacter(text[i])) seam[k++] = text[i];
         if (Spells(seam, k)) return clear_ = false;
     }
+    if (SpelledIn(text, n)) return clear_ = false;
+    if (layers_) layer_.Add(text, n);
+    Keep(text, n);
+    return true;
+}
+
+bool StretchWatch::SpelledIn(const std::uint8_t* text, std::size_t n) {
     // Short pieces (the words of a text, the pieces between joints) are looked at a byte at a
     // time for "=" and the "E" of a spelling; long ones with memchr, once for each.
     constexpr std::size_t kShort = 64;
     if (n <= kShort) {
         for (std::size_t i = 0; i < n; ++i) {
-            if (text[i] == base64::kPad) return clear_ = false;
-            if (text[i] == 'E' && SpelledAround(text, n, i)) return clear_ = false;
+            if (text[i] == base64::kPad) return true;
+            if (text[i] == 'E' && SpelledAround(text, n, i)) return true;
         }
-    } else {
-        if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
-        const std::uint8_t* const end = text + n;
-        for (const std::uint8_t* e = text;
-             (e = static_cast<const std::uint8_t*>(
-                  std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
-             ++e)
-            if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return clear_ = false;
+        return false;
     }
-    if (layers_) layer_.Add(text, n);
-    Keep(text, n);
-    return true;
+    if (std::memchr(text, base64::kPad, n) != nullptr) return true;
+    const std::uint8_t* const end = text + n;
+    for (const std::uint8_t* e = text;
+         (e = static_cast<const std::uint8_t*>(
+              std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
+         ++e)
+        if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return true;
+    return false;
 }
 
 bool StretchWatch::SpelledAround(const std::uint8_t* text, std::size_t n, std::size_t e) {
@@ -131,6 +224,32 @@ void StretchWatch::Keep(const std::uint8_t* text, std::size_t n) {
     std::memmove(tail_, tail_ + tailCount_ - old, old);
     std::memcpy(tail_ + old, last + kSide - got, got);
     tailCount_ = old + got;
+}
+
+std::size_t ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                        const TextReader::State& state, const std::uint8_t* open,
+                        std::size_t count, bool layers, bool& joiners) {
+    std::optional<StretchWatch> watch(std::in_place, open, count, layers);
+    TextReader::State from = state;
+    std::size_t start = 0;
+    if (!state.afterPad) {
+        // Stretch by stretch while no "=" or escape stands in them; from there on the reader's.
+        const ClearScan scan = ScanClear(chunk, n, state.last, *watch, layers);
+        joiners = state.joiners || scan.joiners;
+        if (!scan.halted) return scan.to;
+        start = scan.to;
+        if (start > 0) {
+            from = TextReader::State{};
+            from.last = chunk[start - 1];
+            from.joiners = joiners;
+        }
+        watch.emplace(open, start > 0 ? 0 : count, layers);
+    }
+    TextReader reader(from);
+    reader.Read(chunk + start, n - start, raw + static_cast<std::int64_t>(start), *watch);
+    joiners = reader.MetJoiners();
+    const auto to = watch->ClearTo();
+    return to && *to > raw ? static_cast<std::size_t>(*to - raw) : start;
 }
 
 }  // namespace b64pdf
