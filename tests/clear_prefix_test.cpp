@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "EncdDecd/group.h"
 #include "extract/pass/stretch_filter.h"
 #include "extract/pass/text_reader.h"
 
@@ -21,14 +22,22 @@ const std::uint8_t* Data(const std::string& s) {
     return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
-// What the stretch watch, fed by the reader, tells.
-std::size_t WatchedClearTo(const std::string& chunk, const TextReader::State& state,
-                           const std::string& open, bool layers) {
+// What the stretch watch, fed by the reader, tells of chunk[0..n): how far the stretches are
+// clear, and whether one that is not ended.
+struct Watched {
+    std::size_t to = 0;
+    bool stopped = false;
+};
+
+Watched Watch(const std::string& chunk, std::size_t n, const TextReader::State& state,
+              const std::string& open, bool layers) {
     StretchWatch watch(Data(open), open.size(), layers);
     TextReader reader(state);
-    reader.Read(Data(chunk), chunk.size(), kRaw, watch);
+    Watched watched;
+    watched.stopped = !reader.Read(Data(chunk), n, kRaw, watch);
     const auto to = watch.ClearTo();
-    return to && *to > kRaw ? static_cast<std::size_t>(*to - kRaw) : 0;
+    watched.to = to && *to > kRaw ? static_cast<std::size_t>(*to - kRaw) : 0;
+    return watched;
 }
 
 // Text of the pieces that decide: stretches short and long, spellings of a header whole or split
@@ -72,9 +81,12 @@ std::string RandomText(std::mt19937& rng, std::size_t pieces) {
     return text;
 }
 
-TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTells) {
+TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTellsAndWhereToLookAgain) {
     std::mt19937 rng(23);
-    int passed = 0;  // chunks passed over in part, so that the comparison is not all zeros
+    // Chunks passed over in part, and looked at again after a stretch that is not clear: the
+    // comparison is not all zeros.
+    int passed = 0;
+    int resumed = 0;
     for (int round = 0; round < 20000; ++round) {
         const std::string chunk = RandomText(rng, 1 + rng() % 12);
         // The stretch the chunk goes on: its first characters, now and then the first half of
@@ -95,11 +107,21 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTells) {
         state.joiners = rng() % 2 == 0;
         const bool layers = rng() % 4 != 0;
         bool joiners = false;
-        const std::size_t to = ClearPrefix(Data(chunk), chunk.size(), kRaw, state, Data(open),
-                                           open.size(), layers, joiners);
-        ASSERT_EQ(to, WatchedClearTo(chunk, state, open, layers))
+        const ClearStretches clear = ClearPrefix(Data(chunk), chunk.size(), kRaw, state,
+                                                 Data(open), open.size(), layers, joiners);
+        const std::size_t to = clear.to;
+        ASSERT_EQ(to, Watch(chunk, chunk.size(), state, open, layers).to)
             << "chunk " << testing::PrintToString(chunk) << " open " << open << " last "
             << int{state.last} << " layers " << layers;
+        // Where the look starts again: past the end of the stretch that is not clear, and one
+        // byte into what follows.
+        if (clear.next > 0) {
+            ASSERT_GT(clear.next, to + 1);
+            EXPECT_FALSE(base64::kPlain[Data(chunk)[clear.next - 2]]);
+            const Watched before = Watch(chunk, clear.next, state, open, layers);
+            EXPECT_TRUE(before.stopped && before.to == to) << testing::PrintToString(chunk);
+            ++resumed;
+        }
         // The "-" and "_" up to there are told, and none that did not stand.
         const bool stood = state.joiners || chunk.find_first_of("-_") != std::string::npos;
         const bool before = state.joiners || chunk.substr(0, to).find_first_of("-_") != std::string::npos;
@@ -107,6 +129,7 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTells) {
         passed += to > 0;
     }
     EXPECT_GT(passed, 2000);
+    EXPECT_GT(resumed, 2000);
 }
 
 }  // namespace

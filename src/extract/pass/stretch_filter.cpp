@@ -75,8 +75,8 @@ std::size_t NextMaySpell(const std::uint8_t* text, std::size_t n, std::size_t i)
 // alphabet) is one short stretch after another, and a call for each piece and end costs more
 // than the look at its characters.
 struct ClearScan {
-    // Past the last clear stretch (the byte that ended it): 0 when none is clear.
-    std::size_t to = 0;
+    std::size_t to = 0;    // the last end of a clear stretch (the byte that ended it), or 0
+    std::size_t next = 0;  // see ClearStretches
     // The look stopped at a "=" or the start of an escape, in the stretch that begins at `to`:
     // the stretches from there on are the reader's.
     bool halted = false;
@@ -118,7 +118,10 @@ ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
                 clear = !StretchWatch::SpelledAround(chunk + from, end - from, spell - from);
             clear = clear && !(layers && MayHoldLayer(chunk + from, end - from));
         }
-        if (!clear) return scan;
+        if (!clear) {
+            if (next < n) scan.next = next + 1;
+            return scan;
+        }
         scan.to = end;
         scan.joiners = scan.joiners || joiner(c);
         from = next;
@@ -226,9 +229,9 @@ void StretchWatch::Keep(const std::uint8_t* text, std::size_t n) {
     tailCount_ = old + got;
 }
 
-std::size_t ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
-                        const TextReader::State& state, const std::uint8_t* open,
-                        std::size_t count, bool layers, bool& joiners) {
+ClearStretches ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                           const TextReader::State& state, const std::uint8_t* open,
+                           std::size_t count, bool layers, bool& joiners) {
     std::optional<StretchWatch> watch(std::in_place, open, count, layers);
     TextReader::State from = state;
     std::size_t start = 0;
@@ -236,7 +239,7 @@ std::size_t ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t r
         // Stretch by stretch while no "=" or escape stands in them; from there on the reader's.
         const ClearScan scan = ScanClear(chunk, n, state.last, *watch, layers);
         joiners = state.joiners || scan.joiners;
-        if (!scan.halted) return scan.to;
+        if (!scan.halted) return {scan.to, scan.next};
         start = scan.to;
         if (start > 0) {
             from = TextReader::State{};
@@ -249,7 +252,7 @@ std::size_t ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t r
     reader.Read(chunk + start, n - start, raw + static_cast<std::int64_t>(start), *watch);
     joiners = reader.MetJoiners();
     const auto to = watch->ClearTo();
-    return to && *to > raw ? static_cast<std::size_t>(*to - raw) : start;
+    return {to && *to > raw ? static_cast<std::size_t>(*to - raw) : start, 0};
 }
 
 }  // namespace b64pdf

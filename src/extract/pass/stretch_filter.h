@@ -59,13 +59,21 @@ class StretchWatch final : public TextSink {
     std::size_t tailCount_ = 0;
 };
 
-// How far the stretches of chunk[0..n) (at raw offset `raw`), read by a reader settled in `state`,
-// may be passed over: to the last end of a stretch before which every stretch is clear, as a
-// StretchWatch fed by a TextReader tells it; 0 when there is none. open[0..count) are the
-// characters of the stretch that the chunk goes on. `joiners` tells whether a "-" or "_" stood in
-// the text so far, up to there at least.
-std::size_t ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
-                        const TextReader::State& state, const std::uint8_t* open,
-                        std::size_t count, bool layers, bool& joiners);
+// How far the stretches of a chunk may be passed over, and where to look again.
+struct ClearStretches {
+    // The last end of a stretch before which every stretch is clear; 0 when there is none.
+    std::size_t to = 0;
+    // Past the byte after the end of the first stretch that is not clear, which the reader reads
+    // whole before the look starts again there; 0 when the reader reads the rest of the chunk.
+    std::size_t next = 0;
+};
+
+// The stretches of chunk[0..n) (at raw offset `raw`), read by a reader settled in `state`, as a
+// StretchWatch fed by a TextReader tells them. open[0..count) are the characters of the stretch
+// that the chunk goes on. `joiners` tells whether a "-" or "_" stood in the text so far, up to
+// `to` at least.
+ClearStretches ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                           const TextReader::State& state, const std::uint8_t* open,
+                           std::size_t count, bool layers, bool& joiners);
 
 }  // namespace b64pdf
