@@ -42,11 +42,11 @@ bool IsCharacter(std::uint8_t c) {
 // Whether the "E" that `e` may be stands where a spelling's could: after a "B", "R" or "U" and
 // before an "R" or "Y" (the neighbours it has in one of them), or beside a separator, past which
 // the neighbour stands. Plain arithmetic, so that a block of bytes is looked at a vector at a time.
-unsigned MaySpell(std::uint8_t before, std::uint8_t e, std::uint8_t after) {
-    const unsigned b = unsigned{before == 'B'} | unsigned{before == 'R'} | unsigned{before == 'U'} |
-                       unsigned{before <= ' '};
-    const unsigned a = unsigned{after == 'R'} | unsigned{after == 'Y'} | unsigned{after <= ' '};
-    return unsigned{e == 'E'} & b & a;
+std::uint8_t MaySpell(std::uint8_t before, std::uint8_t e, std::uint8_t after) {
+    const auto is = [](bool b) { return static_cast<std::uint8_t>(b); };
+    const std::uint8_t b = is(before == 'B') | is(before == 'R') | is(before == 'U') | is(before <= ' ');
+    const std::uint8_t a = is(after == 'R') | is(after == 'Y') | is(after <= ' ');
+    return is(e == 'E') & b & a;
 }
 
 // The first place from text[i] on where an "E" may be a spelling's (n when there is none); the
@@ -55,7 +55,7 @@ std::size_t NextMaySpell(const std::uint8_t* text, std::size_t n, std::size_t i)
     constexpr std::size_t kBlock = 32;
     while (i < n) {
         if (i > 0 && i + kBlock < n) {
-            unsigned any = 0;
+            std::uint8_t any = 0;
             for (std::size_t k = i; k < i + kBlock; ++k)
                 any |= MaySpell(text[k - 1], text[k], text[k + 1]);
             if (any == 0) {
@@ -93,7 +93,7 @@ ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
     std::size_t from = 0;  // where the stretch looked at begins
     std::size_t spell = 0;  // where an "E" may be a spelling's, from the stretch's start on
     for (bool open = true;; open = false) {
-        const std::size_t end = from + FindSpecial(vector, chunk + from, n - from);
+        const std::size_t end = from + vector(chunk + from, n - from);
         // The last stretch goes on in the next chunk.
         if (end == n) return scan;
         const std::uint8_t c = chunk[end];
@@ -137,7 +137,7 @@ bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
 }
 
 bool MayHoldLayer(const std::uint8_t* chars, std::size_t n) {
-    if (n < kLayerRunCharacters) return false;
+    if (n < kLayerRunCharacters || !LayerChance::MayOpen(chars, n)) return false;
     LayerChance chance;
     chance.Add(chars, n);
     return chance.Possible();
