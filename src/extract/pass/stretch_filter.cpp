@@ -108,18 +108,22 @@ ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
             // reader waits for the next chunk.
             if (next == n && base64::kValue[end > 0 ? chunk[end - 1] : last] < 62) return scan;
         }
-        bool clear = true;
+        bool spelled = false;  // its characters hold "=" or a spelling
+        bool layer = false;    // they may decode to a layer's text
         if (open) {
-            clear = (end == 0 || first.Text(chunk, end, 0)) &&
-                    first.Break(static_cast<std::int64_t>(end));
+            spelled = end > 0 && !first.Text(chunk, end, 0);
+            layer = !spelled && !first.Break(static_cast<std::int64_t>(end));
         } else {
             if (spell < from) spell = NextMaySpell(chunk, n, from);
-            for (; clear && spell < end; spell = NextMaySpell(chunk, n, spell + 1))
-                clear = !StretchWatch::SpelledAround(chunk + from, end - from, spell - from);
-            clear = clear && !(layers && MayHoldLayer(chunk + from, end - from));
+            for (; !spelled && spell < end; spell = NextMaySpell(chunk, n, spell + 1))
+                spelled = StretchWatch::SpelledAround(chunk + from, end - from, spell - from);
+            layer = !spelled && layers && MayHoldLayer(chunk + from, end - from);
         }
-        if (!clear) {
-            if (next < n) scan.next = next + 1;
+        // A stretch that may hold a layer is rare among clear ones (a DER start in URL-safe
+        // text): the look starts again after it. Spelled stretches come many in a row where
+        // they come at all, and the reader reads them all.
+        if (spelled || layer) {
+            if (layer && next < n) scan.next = next + 1;
             return scan;
         }
         scan.to = end;

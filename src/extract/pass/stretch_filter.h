@@ -63,8 +63,9 @@ class StretchWatch final : public TextSink {
 struct ClearStretches {
     // The last end of a stretch before which every stretch is clear; 0 when there is none.
     std::size_t to = 0;
-    // Past the byte after the end of the first stretch that is not clear, which the reader reads
-    // whole before the look starts again there; 0 when the reader reads the rest of the chunk.
+    // Past the byte after the end of the first stretch that is not clear, when only its layer
+    // chance made it so: the reader reads it whole before the look starts again there. 0 when
+    // the reader reads the rest of the chunk.
     std::size_t next = 0;
 };
 
