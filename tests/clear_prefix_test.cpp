@@ -9,8 +9,12 @@
 #include <string>
 
 #include "EncdDecd/group.h"
+#include "extract/pass/passes.h"
+#include "extract/pass/reading.h"
 #include "extract/pass/stretch_filter.h"
 #include "extract/pass/text_reader.h"
+#include "support/base64_encoder.h"
+#include "support/fixtures.h"
 
 namespace b64pdf {
 namespace {
@@ -45,9 +49,11 @@ Watched Watch(const std::string& chunk, std::size_t n, const TextReader::State& 
 // separators, joints, other bytes, padding and escapes.
 std::string RandomText(std::mt19937& rng, std::size_t pieces) {
     static const char* const kSpelled[] = {"JVBERi", "VQREYt", "lUERGL"};
-    static const std::string kOther[] = {"\n", "\r\n", " ", "\t", std::string(1, '\0'),
-                                         "-", "_", "--", ",", "\"", ".", "\x80", "=", "==",
-                                         "\\/", "\\n", "\\u002B", "&#43;", "&#13;", "&amp;", "\\"};
+    static const std::string kOther[] = {"\n",  "\r\n",    " ",     "\t",    std::string(1, '\0'),
+                                         "-",   "_",       "--",    ",",     "\"",
+                                         ".",   "\x80",    "=",     "==",    "\\/",
+                                         "\\n", "\\u002B", "&#43;", "&#13;", "&amp;",
+                                         "\\"};
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     const auto chars = [&](std::size_t n, std::size_t values) {
         std::string s;
@@ -107,8 +113,8 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTellsAndWhereToLookAgain) {
         state.joiners = rng() % 2 == 0;
         const bool layers = rng() % 4 != 0;
         bool joiners = false;
-        const ClearStretches clear = ClearPrefix(Data(chunk), chunk.size(), kRaw, state,
-                                                 Data(open), open.size(), layers, joiners);
+        const ClearStretches clear = ClearPrefix(Data(chunk), chunk.size(), kRaw, state, Data(open),
+                                                 open.size(), layers, joiners);
         const std::size_t to = clear.to;
         ASSERT_EQ(to, Watch(chunk, chunk.size(), state, open, layers).to)
             << "chunk " << testing::PrintToString(chunk) << " open " << open << " last "
@@ -124,12 +130,38 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTellsAndWhereToLookAgain) {
         }
         // The "-" and "_" up to there are told, and none that did not stand.
         const bool stood = state.joiners || chunk.find_first_of("-_") != std::string::npos;
-        const bool before = state.joiners || chunk.substr(0, to).find_first_of("-_") != std::string::npos;
+        const bool before =
+            state.joiners || chunk.substr(0, to).find_first_of("-_") != std::string::npos;
         EXPECT_TRUE(joiners ? stood : !before) << testing::PrintToString(chunk);
         passed += to > 0;
     }
     EXPECT_GT(passed, 2000);
     EXPECT_GT(resumed, 2000);
+}
+
+// A stretch that may hold a layer (here a DER start) is read alone, and the look starts again
+// after it: what follows in the chunk, a document's stretch among it, is read as it stands.
+TEST(ClearPrefix, AfterAStretchThatMayHoldALayerTheRestOfTheChunkIsReadAsItStands) {
+    const std::string encoded = test::EncodeBase64(test::MakeDocument(2000, 3));
+    const std::string layer = "MIA" + std::string(100, 'z');
+    const std::string texts[] = {
+        layer + "-" + encoded,
+        "word-" + layer + "_" + encoded,
+        "ab-cd\n" + layer + "-x-" + encoded + "-tail",
+        layer + "-" + layer + "--" + encoded,
+    };
+    for (const std::string& text : texts) {
+        for (const std::size_t chunk :
+             {text.size(), std::size_t{7}, std::size_t{64}, std::size_t{200}}) {
+            CountingTarget counted;
+            Reading reading({true, false}, counted, Scope::First);
+            for (std::size_t at = 0; at < text.size(); at += chunk)
+                reading.Feed(Data(text) + at, std::min(chunk, text.size() - at),
+                             static_cast<std::int64_t>(at));
+            reading.Finish(static_cast<std::int64_t>(text.size()));
+            EXPECT_EQ(reading.Count(), 1u) << "chunk " << chunk << ": " << text.substr(0, 60);
+        }
+    }
 }
 
 }  // namespace

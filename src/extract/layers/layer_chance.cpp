@@ -60,7 +60,7 @@ bool HoldsRun(std::uint8_t* low, std::size_t n) {
     constexpr std::size_t kSpan = 77;  // from a run's first character to its 20th
     if (n < kSpan) return false;
     std::uint8_t four[kWindow];  // places 0, 4, 8, 12 on
-    std::uint8_t* two = low;                   // places 0 and 4 on, in place of the flags
+    std::uint8_t* two = low;     // places 0 and 4 on, in place of the flags
     for (std::size_t i = 0; i + 4 < n; ++i) two[i] = two[i] & two[i + 4];
     for (std::size_t i = 0; i + 12 < n; ++i) four[i] = two[i] & two[i + 8];
     std::uint8_t* more = low;  // 8 places on, then 16

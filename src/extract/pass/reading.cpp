@@ -391,7 +391,8 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw) {
         // The reader reads the stretch that is not clear, or the rest; the look starts again
         // after it.
         const std::size_t read = (clear.next > 0 ? clear.next : n) - clear.to;
-        more = reader_.Read(chunk + clear.to, read, raw + static_cast<std::int64_t>(clear.to), *this);
+        more =
+            reader_.Read(chunk + clear.to, read, raw + static_cast<std::int64_t>(clear.to), *this);
         const std::size_t used = clear.to + read;
         chunk += used;
         n -= used;

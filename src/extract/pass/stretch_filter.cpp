@@ -44,7 +44,8 @@ bool IsCharacter(std::uint8_t c) {
 // the neighbour stands. Plain arithmetic, so that a block of bytes is looked at a vector at a time.
 std::uint8_t MaySpell(std::uint8_t before, std::uint8_t e, std::uint8_t after) {
     const auto is = [](bool b) { return static_cast<std::uint8_t>(b); };
-    const std::uint8_t b = is(before == 'B') | is(before == 'R') | is(before == 'U') | is(before <= ' ');
+    const std::uint8_t b =
+        is(before == 'B') | is(before == 'R') | is(before == 'U') | is(before <= ' ');
     const std::uint8_t a = is(after == 'R') | is(after == 'Y') | is(after <= ' ');
     return is(e == 'E') & b & a;
 }
@@ -90,7 +91,7 @@ ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
     const base64::SpecialFinder vector = base64::ActiveKernel().findSpecial;
     const auto joiner = [](std::uint8_t c) { return c == '-' || c == '_'; };
     ClearScan scan;
-    std::size_t from = 0;  // where the stretch looked at begins
+    std::size_t from = 0;   // where the stretch looked at begins
     std::size_t spell = 0;  // where an "E" may be a spelling's, from the stretch's start on
     for (bool open = true;; open = false) {
         const std::size_t end = from + vector(chunk + from, n - from);
