@@ -134,6 +134,10 @@ TEST(LayerChance, RulesOutRandomTextAndShortStretches) {
         {std::string(60, 'z') + "=" + std::string(60, 'z'), true},  // "=" is not ruled out
         {"xMIA" + std::string(120, 'z'), true},  // grouping 1 begins as DER
         {"xMIU" + std::string(120, 'z'), false},  // 0x30 0x85: no DER that holds text
+        // Long stretches, their characters looked at in windows: a run across a window's edge.
+        {std::string(480, 'z') + std::string(80, 'A') + std::string(100, 'z'), true},
+        {std::string(480, 'z') + std::string(76, 'A') + std::string(100, 'z'), false},
+        {std::string(2000, 'z') + std::string(77, 'f'), true},
     };
     for (const auto& c : cases) {
         const auto* chars = reinterpret_cast<const std::uint8_t*>(c.chars.data());

@@ -27,6 +27,9 @@ class LayerChance {
     void Add(const std::uint8_t* text, std::size_t n);
     // Whether the characters added so far leave a layer possible in some grouping.
     bool Possible() const;
+    // A quicker look at a whole stretch, text[0..n) (characters and separators): false only where
+    // the stretch's Possible() is false, true where it may be (a run of 20, "=", a DER start).
+    static bool MayOpen(const std::uint8_t* text, std::size_t n);
     // A new stretch begins.
     void Reset() {
         waiting_ = count_ = 0;

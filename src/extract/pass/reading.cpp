@@ -371,43 +371,48 @@ void Reading::CutOff() {
 
 // Where the stretches of a chunk may be read from instead of its start: the last end of a
 // stretch before which no stretch can hold a document, which their characters tell without
-// decoding (no "=", no spelled header). 0 when the chunk is to be read whole. `joiners` tells
-// whether a "-" or "_" stood in the text so far, up to there at least.
-std::size_t Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
-                               bool& joiners) const {
-    if (stretch_ == Stretch::Decoding) return 0;
-    if (!reader_.Settled()) return 0;
+// decoding (no "=", no spelled header); and where to look again after the next. {0, 0} when the
+// chunk is to be read whole. `joiners` tells whether a "-" or "_" stood in the text so far, up to
+// there at least.
+ClearStretches Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                                  bool& joiners) const {
+    if (stretch_ == Stretch::Decoding) return {};
+    if (!reader_.Settled()) return {};
     const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
-    StretchWatch watch(first_, open, layers_);
-    TextReader watching(reader_.Saved());
-    watching.Read(chunk, n, raw, watch);
-    joiners = watching.MetJoiners();
-    const auto to = watch.ClearTo();
-    return to && *to > raw ? static_cast<std::size_t>(*to - raw) : 0;
+    return ClearPrefix(chunk, n, raw, reader_.Saved(), first_, open, layers_, joiners);
 }
 
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
                    const DecodedAhead* ahead) {
     if (stopped_) return false;
-    if (mode_.stretches) {
+    // The chunk's bytes decoded ahead, for as long as it is fed.
+    ahead_ = ahead;
+    const std::unique_ptr<const DecodedAhead*, void (*)(const DecodedAhead**)> aheadScope(
+        &ahead_, [](const DecodedAhead** slot) { *slot = nullptr; });
+    bool more = mode_.stretches || Text(chunk, n, raw);
+    while (mode_.stretches && more && n > 0) {
         bool joiners = false;
-        if (const std::size_t from = Skippable(chunk, n, raw, joiners); from > 0) {
+        const ClearStretches clear = Skippable(chunk, n, raw, joiners);
+        if (clear.to > 0) {
             // The stretches up to there hold no document: the reading starts afresh after them.
             TextReader::State fresh;
-            fresh.last = chunk[from - 1];
+            fresh.last = chunk[clear.to - 1];
             fresh.joiners = joiners;
             reader_ = TextReader(fresh);
             stretch_ = Stretch::Outside;
-            chunk += from;
-            n -= from;
-            raw += static_cast<std::int64_t>(from);
         }
+        // The reader reads the stretch that is not clear, or the rest; the look starts again
+        // after it.
+        const std::size_t read = (clear.next > 0 ? clear.next : n) - clear.to;
+        const std::int64_t at = raw + static_cast<std::int64_t>(clear.to);
+        // A chunk read whole that holds no special byte (so its bytes were decoded ahead).
+        more = ahead && read == n ? reader_.ReadPlain(chunk, n, raw, *this)
+                                  : reader_.Read(chunk + clear.to, read, at, *this);
+        const std::size_t used = clear.to + read;
+        chunk += used;
+        n -= used;
+        raw += static_cast<std::int64_t>(used);
     }
-    ahead_ = ahead;
-    bool more = !mode_.stretches ? Text(chunk, n, raw)
-                : ahead          ? reader_.ReadPlain(chunk, n, raw, *this)
-                                 : reader_.Read(chunk, n, raw, *this);
-    ahead_ = nullptr;
     Flush();
     more = more && !Enough();
     if (!more) stopped_ = true;

@@ -19,6 +19,7 @@
 #include "extract/pass/group_places.h"
 #include "extract/pass/groupings.h"
 #include "extract/names/recent_text.h"
+#include "extract/pass/stretch_filter.h"
 #include "extract/pass/text_reader.h"
 #include "platform/memory.h"
 
@@ -89,8 +90,8 @@ class Reading final : TextSink, DocumentEvents {
     TextPut ToLayerText();
     void CloseLayer();
     std::size_t Gather(const std::uint8_t* text, std::size_t n, std::int64_t raw);
-    std::size_t Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
-                          bool& joiners) const;
+    ClearStretches Skippable(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                             bool& joiners) const;
     // `layer`: the stretch may hold a layer's text.
     void StartDecoding(bool layer);
     void Flush();

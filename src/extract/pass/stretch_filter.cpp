@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "EncdDecd/group.h"
+#include "EncdDecd/decoder.h"
 #include "extract/layers/layer_filter.h"
 
 namespace b64pdf {
@@ -37,6 +39,100 @@ bool IsCharacter(std::uint8_t c) {
     return base64::kValue[c] < base64::kPadValue;
 }
 
+// Whether the "E" that `e` may be stands where a spelling's could: after a "B", "R" or "U" and
+// before an "R" or "Y" (the neighbours it has in one of them), or beside a separator, past which
+// the neighbour stands. Plain arithmetic, so that a block of bytes is looked at a vector at a time.
+std::uint8_t MaySpell(std::uint8_t before, std::uint8_t e, std::uint8_t after) {
+    const auto is = [](bool b) { return static_cast<std::uint8_t>(b); };
+    const std::uint8_t b =
+        is(before == 'B') | is(before == 'R') | is(before == 'U') | is(before <= ' ');
+    const std::uint8_t a = is(after == 'R') | is(after == 'Y') | is(after <= ' ');
+    return is(e == 'E') & b & a;
+}
+
+// The first place from text[i] on where an "E" may be a spelling's (n when there is none); the
+// bytes beyond the text count as separators.
+std::size_t NextMaySpell(const std::uint8_t* text, std::size_t n, std::size_t i) {
+    constexpr std::size_t kBlock = 32;
+    while (i < n) {
+        if (i > 0 && i + kBlock < n) {
+            std::uint8_t any = 0;
+            for (std::size_t k = i; k < i + kBlock; ++k)
+                any |= MaySpell(text[k - 1], text[k], text[k + 1]);
+            if (any == 0) {
+                i += kBlock;
+                continue;
+            }
+        }
+        for (const std::size_t stop = std::min(n, i + kBlock); i < stop; ++i)
+            if (MaySpell(i > 0 ? text[i - 1] : 0, text[i], i + 1 < n ? text[i + 1] : 0) != 0)
+                return i;
+    }
+    return n;
+}
+
+// How far the stretches of a chunk are clear, looked at without a TextReader while they hold no
+// "=" and no escape: most text that is no Base64 (words, URL-safe text read in the standard
+// alphabet) is one short stretch after another, and a call for each piece and end costs more
+// than the look at its characters.
+struct ClearScan {
+    std::size_t to = 0;    // the last end of a clear stretch (the byte that ended it), or 0
+    std::size_t next = 0;  // see ClearStretches
+    // The look stopped at a "=" or the start of an escape, in the stretch that begins at `to`:
+    // the stretches from there on are the reader's.
+    bool halted = false;
+    bool joiners = false;  // a "-" or "_" stood in the chunk up to `to`
+};
+
+// Looks at the stretches of chunk[0..n), `last` the byte before it: the first goes on the stretch
+// that `first` watches, and is told to it; the others are looked at whole.
+ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
+                    StretchWatch& first, bool layers) {
+    const base64::SpecialFinder vector = base64::ActiveKernel().findSpecial;
+    const auto joiner = [](std::uint8_t c) { return c == '-' || c == '_'; };
+    ClearScan scan;
+    std::size_t from = 0;   // where the stretch looked at begins
+    std::size_t spell = 0;  // where an "E" may be a spelling's, from the stretch's start on
+    for (bool open = true;; open = false) {
+        const std::size_t end = from + vector(chunk + from, n - from);
+        // The last stretch goes on in the next chunk.
+        if (end == n) return scan;
+        const std::uint8_t c = chunk[end];
+        if (c == base64::kPad || c == '\\' || c == '&') {
+            scan.halted = true;
+            return scan;
+        }
+        std::size_t next = end + 1;
+        if (joiner(c)) {
+            while (next < n && joiner(chunk[next])) ++next;
+            // After a letter or digit, what follows the run tells how it ends the stretch: the
+            // reader waits for the next chunk.
+            if (next == n && base64::kValue[end > 0 ? chunk[end - 1] : last] < 62) return scan;
+        }
+        bool spelled = false;  // its characters hold "=" or a spelling
+        bool layer = false;    // they may decode to a layer's text
+        if (open) {
+            spelled = end > 0 && !first.Text(chunk, end, 0);
+            layer = !spelled && !first.Break(static_cast<std::int64_t>(end));
+        } else {
+            if (spell < from) spell = NextMaySpell(chunk, n, from);
+            for (; !spelled && spell < end; spell = NextMaySpell(chunk, n, spell + 1))
+                spelled = StretchWatch::SpelledAround(chunk + from, end - from, spell - from);
+            layer = !spelled && layers && MayHoldLayer(chunk + from, end - from);
+        }
+        // A stretch that may hold a layer is rare among clear ones (a DER start in URL-safe
+        // text): the look starts again after it. Spelled stretches come many in a row where
+        // they come at all, and the reader reads them all.
+        if (spelled || layer) {
+            if (layer && next < n) scan.next = next + 1;
+            return scan;
+        }
+        scan.to = end;
+        scan.joiners = scan.joiners || joiner(c);
+        from = next;
+    }
+}
+
 }  // namespace
 
 // Whether a grouping of the short stretch chars[0..n) could decode to a header. A document takes
@@ -46,7 +142,7 @@ bool MayShowHeader(const std::uint8_t* chars, std::size_t n) {
 }
 
 bool MayHoldLayer(const std::uint8_t* chars, std::size_t n) {
-    if (n < kLayerRunCharacters) return false;
+    if (n < kLayerRunCharacters || !LayerChance::MayOpen(chars, n)) return false;
     LayerChance chance;
     chance.Add(chars, n);
     return chance.Possible();
@@ -78,26 +174,31 @@ bool StretchWatch::Text(const std::uint8_t* text, std::size_t n, std::int64_t) {
             if (IsCharacter(text[i])) seam[k++] = text[i];
         if (Spells(seam, k)) return clear_ = false;
     }
+    if (SpelledIn(text, n)) return clear_ = false;
+    if (layers_) layer_.Add(text, n);
+    Keep(text, n);
+    return true;
+}
+
+bool StretchWatch::SpelledIn(const std::uint8_t* text, std::size_t n) {
     // Short pieces (the words of a text, the pieces between joints) are looked at a byte at a
     // time for "=" and the "E" of a spelling; long ones with memchr, once for each.
     constexpr std::size_t kShort = 64;
     if (n <= kShort) {
         for (std::size_t i = 0; i < n; ++i) {
-            if (text[i] == base64::kPad) return clear_ = false;
-            if (text[i] == 'E' && SpelledAround(text, n, i)) return clear_ = false;
+            if (text[i] == base64::kPad) return true;
+            if (text[i] == 'E' && SpelledAround(text, n, i)) return true;
         }
-    } else {
-        if (std::memchr(text, base64::kPad, n) != nullptr) return clear_ = false;
-        const std::uint8_t* const end = text + n;
-        for (const std::uint8_t* e = text;
-             (e = static_cast<const std::uint8_t*>(
-                  std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
-             ++e)
-            if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return clear_ = false;
+        return false;
     }
-    if (layers_) layer_.Add(text, n);
-    Keep(text, n);
-    return true;
+    if (std::memchr(text, base64::kPad, n) != nullptr) return true;
+    const std::uint8_t* const end = text + n;
+    for (const std::uint8_t* e = text;
+         (e = static_cast<const std::uint8_t*>(
+              std::memchr(e, 'E', static_cast<std::size_t>(end - e)))) != nullptr;
+         ++e)
+        if (SpelledAround(text, n, static_cast<std::size_t>(e - text))) return true;
+    return false;
 }
 
 bool StretchWatch::SpelledAround(const std::uint8_t* text, std::size_t n, std::size_t e) {
@@ -131,6 +232,32 @@ void StretchWatch::Keep(const std::uint8_t* text, std::size_t n) {
     std::memmove(tail_, tail_ + tailCount_ - old, old);
     std::memcpy(tail_ + old, last + kSide - got, got);
     tailCount_ = old + got;
+}
+
+ClearStretches ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                           const TextReader::State& state, const std::uint8_t* open,
+                           std::size_t count, bool layers, bool& joiners) {
+    std::optional<StretchWatch> watch(std::in_place, open, count, layers);
+    TextReader::State from = state;
+    std::size_t start = 0;
+    if (!state.afterPad) {
+        // Stretch by stretch while no "=" or escape stands in them; from there on the reader's.
+        const ClearScan scan = ScanClear(chunk, n, state.last, *watch, layers);
+        joiners = state.joiners || scan.joiners;
+        if (!scan.halted) return {scan.to, scan.next};
+        start = scan.to;
+        if (start > 0) {
+            from = TextReader::State{};
+            from.last = chunk[start - 1];
+            from.joiners = joiners;
+        }
+        watch.emplace(open, start > 0 ? 0 : count, layers);
+    }
+    TextReader reader(from);
+    reader.Read(chunk + start, n - start, raw + static_cast<std::int64_t>(start), *watch);
+    joiners = reader.MetJoiners();
+    const auto to = watch->ClearTo();
+    return {to && *to > raw ? static_cast<std::size_t>(*to - raw) : start, 0};
 }
 
 }  // namespace b64pdf

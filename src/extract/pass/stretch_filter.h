@@ -39,11 +39,14 @@ class StretchWatch final : public TextSink {
     bool Joint(std::int64_t raw) override { return Break(raw); }
     bool Break(std::int64_t raw) override;
 
+    // Whether the characters around the "E" at text[e], within the text, spell a header.
+    static bool SpelledAround(const std::uint8_t* text, std::size_t n, std::size_t e);
+
   private:
     static constexpr std::size_t kSide = 5;
 
-    // Whether the characters around the "E" at text[e], within the text, spell a header.
-    static bool SpelledAround(const std::uint8_t* text, std::size_t n, std::size_t e);
+    // Whether the piece text[0..n) holds "=" or a spelling within it.
+    static bool SpelledIn(const std::uint8_t* text, std::size_t n);
 
     // The stretch's last characters, with those of text[0..n) after them.
     void Keep(const std::uint8_t* text, std::size_t n);
@@ -55,5 +58,23 @@ class StretchWatch final : public TextSink {
     std::uint8_t tail_[kSide] = {};
     std::size_t tailCount_ = 0;
 };
+
+// How far the stretches of a chunk may be passed over, and where to look again.
+struct ClearStretches {
+    // The last end of a stretch before which every stretch is clear; 0 when there is none.
+    std::size_t to = 0;
+    // Past the byte after the end of the first stretch that is not clear, when only its layer
+    // chance made it so: the reader reads it whole before the look starts again there. 0 when
+    // the reader reads the rest of the chunk.
+    std::size_t next = 0;
+};
+
+// The stretches of chunk[0..n) (at raw offset `raw`), read by a reader settled in `state`, as a
+// StretchWatch fed by a TextReader tells them. open[0..count) are the characters of the stretch
+// that the chunk goes on. `joiners` tells whether a "-" or "_" stood in the text so far, up to
+// `to` at least.
+ClearStretches ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
+                           const TextReader::State& state, const std::uint8_t* open,
+                           std::size_t count, bool layers, bool& joiners);
 
 }  // namespace b64pdf

@@ -118,6 +118,8 @@ void NoteJoiners(const std::uint8_t* escape, const Escape& e, TextReader::State&
         if (IsJoiner(escape[k])) state.joiners = true;
 }
 
+}  // namespace
+
 // The vector finder pays for itself over long runs of text; in text full of other bytes (JSON
 // records, prose) the next special byte is near, and a look at the next few bytes is cheaper.
 std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, std::size_t n) {
@@ -127,8 +129,6 @@ std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, 
         if (!base64::kPlain[text[k]]) return k;
     return near == n ? n : near + vector(text + near, n - near);
 }
-
-}  // namespace
 
 bool TextReader::Char(std::uint8_t c, std::int64_t raw, TextSink& sink) {
     if (c == base64::kPad) {

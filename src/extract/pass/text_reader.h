@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "EncdDecd/decoder.h"
+
 namespace b64pdf {
 
 class TextSink {
@@ -67,6 +69,10 @@ class TextReader {
 
     State state_{};
 };
+
+// Index of the first byte of text[0..n) that is no Base64 character and no separator (see
+// base64::SpecialFinder), n when there is none; `vector` looks over long runs of text.
+std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, std::size_t n);
 
 // Copies text[0..n) to `to` with the URL-safe alphabet's "-" and "_" swapped with "+" and "/",
 // so that the URL-safe text reads as standard Base64 and "+" and "/" become foreign bytes.
