@@ -33,21 +33,6 @@ void Pause() {
 #endif
 }
 
-// Waits until the turn is `chunk`'s or the run has ended; returns the turn then.
-std::int64_t WaitTurn(const std::atomic<std::int64_t>& turn, std::int64_t chunk) {
-    std::int64_t t = turn.load();
-    for (int i = 0; i < kSpins && t != chunk && t != kEnded; ++i) {
-        Pause();
-        t = turn.load();
-    }
-    for (int i = 0; i < kYields && t != chunk && t != kEnded; ++i) {
-        std::this_thread::yield();
-        t = turn.load();
-    }
-    for (; t != chunk && t != kEnded; t = turn.load()) turn.wait(t);
-    return t;
-}
-
 // Where the guess of a group's start lies in text[0..n): past the first line break, and then
 // `skip` characters.
 std::size_t GroupGuess(const std::uint8_t* text, std::size_t n, unsigned skip) {
@@ -102,11 +87,10 @@ void SharedReading::Work(unsigned thread) {
     std::optional<unsigned> skip = skip_;
     for (std::int64_t chunk = thread == 0 ? 2 : 1;; chunk += 2) {
         ReadChunk(lane, chunk, skip);
-        if (WaitTurn(turn_, chunk) == kEnded) return;
+        if (WaitTurn(chunk) == kEnded) return;
         if (!Feed(lane, chunk)) return;
         skip = reading_.AheadWanted();
-        turn_.store(chunk + 1);
-        turn_.notify_all();
+        PassTurn(chunk + 1);
     }
 }
 
@@ -166,8 +150,36 @@ void SharedReading::End(bool stopped, std::int64_t at, std::exception_ptr failur
     stopped_ = stopped;
     end_ = at;
     failure_ = std::move(failure);
-    turn_.store(kEnded);
-    turn_.notify_all();
+    PassTurn(kEnded);
+}
+
+// Spins on the turn, then sleeps on the condition (not on the atomic itself: libstdc++ 12 waits
+// on an atomic of 64 bits through a proxy that can miss a wake-up where the system has no futex).
+std::int64_t SharedReading::WaitTurn(std::int64_t chunk) {
+    std::int64_t t = turn_.load();
+    for (int i = 0; i < kSpins && t != chunk && t != kEnded; ++i) {
+        Pause();
+        t = turn_.load();
+    }
+    for (int i = 0; i < kYields && t != chunk && t != kEnded; ++i) {
+        std::this_thread::yield();
+        t = turn_.load();
+    }
+    if (t == chunk || t == kEnded) return t;
+    std::unique_lock lock(mutex_);
+    turned_.wait(lock, [&] {
+        t = turn_.load();
+        return t == chunk || t == kEnded;
+    });
+    return t;
+}
+
+void SharedReading::PassTurn(std::int64_t turn) {
+    {
+        const std::lock_guard lock(mutex_);
+        turn_.store(turn);
+    }
+    turned_.notify_all();
 }
 
 std::uint64_t ChunksTakenAhead() {

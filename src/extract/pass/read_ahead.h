@@ -15,10 +15,12 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "EncdDecd/decoder.h"
@@ -75,6 +77,8 @@ class SharedReading final {
     // Feeds the chunk whose turn it is; false where the run ends there.
     bool Feed(Lane& lane, std::int64_t chunk);
     void End(bool stopped, std::int64_t at, std::exception_ptr failure = nullptr);
+    std::int64_t WaitTurn(std::int64_t chunk);
+    void PassTurn(std::int64_t turn);
 
     TStream& stream_;
     const std::int64_t start_;
@@ -84,6 +88,8 @@ class SharedReading final {
     std::optional<unsigned> skip_;  // for the first chunk of each thread
     // The chunk to be fed next, or kEnded; the run's outcome, set once before kEnded.
     std::atomic<std::int64_t> turn_{1};
+    std::mutex mutex_;
+    std::condition_variable turned_;
     bool stopped_ = false;
     std::int64_t end_ = 0;
     std::exception_ptr failure_;
