@@ -10,6 +10,7 @@ class SingleTarget final : public DocumentTarget {
   public:
     explicit SingleTarget(TStream& output) : output_(output) {}
     TStream& Open(std::size_t) override { return output_; }
+    bool WritesToDisk() const override { return output_.OnDisk(); }
 
   private:
     TStream& output_;

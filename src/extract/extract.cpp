@@ -139,6 +139,7 @@ class DocumentFiles final : public DocumentTarget {
           clock_(GetLocalClock()) {}
 
     bool WantsNames() const override { return senderNames_; }
+    bool WritesToDisk() const override { return true; }
     void Named(const std::string& name) override { name_ = name; }
     TStream& Open(std::size_t index) override {
         output_ = Create(index);

@@ -26,6 +26,8 @@ class TStream {
         return Read(buffer, count);
     }
     virtual bool ReadsInParallel() { return false; }
+    // Whether the stream is a file on a disk (not a device, a pipe or a terminal).
+    virtual bool OnDisk() const { return false; }
     // Stores `count` bytes at the position and returns how many were stored.
     virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
     virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
@@ -90,6 +92,7 @@ class TFileStream final : public TStream {
     bool CanCutBack() override;
     bool CanSeek() override;
     bool ReadsInParallel() override;
+    bool OnDisk() const override;
 
     const std::string& FileName() const { return path_; }
     // Whether this open made the file (CreateNew).

@@ -54,6 +54,9 @@ class DocumentTarget {
     // once the place where its text begins is known (which the reading then keeps track of).
     virtual bool Lists() const { return false; }
     virtual void Listed(const DocumentInfo& /*document*/) {}
+    // Whether the documents go into files on a disk: writing them then takes a core of its own
+    // (see AsyncWriter), and the reading shares no core with it.
+    virtual bool WritesToDisk() const { return false; }
 
   protected:
     ~DocumentTarget() = default;

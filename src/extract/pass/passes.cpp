@@ -20,9 +20,10 @@ namespace {
 // URL-safe ones the chunk with "-" and "_" swapped for "+" and "/"). The readings stand in order
 // of preference: once one has found what `scope` asks for, those after it stop. A lone reading in
 // the standard alphabet that looks for no names, of a text that two threads can read at once,
-// shares the work with the other core.
+// shares the work with the other core where one is free (`toDisk`: the documents are written to
+// a disk, on a core of their own).
 void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
-              Scope scope, RecentText* recent) {
+              Scope scope, RecentText* recent, bool toDisk) {
     const auto stopLater = [&] {
         bool found = false;
         for (Reading* r : readings) {
@@ -37,7 +38,7 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
                                         [](const Reading* r) { return r->Mode().urlSafe; });
     std::int64_t raw = start;
     if (readings.size() == 1 && !anyUrlSafe && recent == nullptr && text.ReadsInParallel() &&
-        SharedReading::Helps()) {
+        SharedReading::Helps(toDisk)) {
         SharedReading shared(text, start, **readings.begin(), stopLater);
         if (!shared.Run(raw)) return;
     } else {
@@ -77,6 +78,7 @@ class TextTarget final : public DocumentTarget {
     bool WantsNames() const override { return target_.WantsNames() || target_.Lists(); }
     void Named(const std::string& name) override { target_.Named(name); }
     bool Lists() const override { return target_.Lists(); }
+    bool WritesToDisk() const override { return target_.WritesToDisk(); }
     void Listed(const DocumentInfo& d) override {
         target_.Listed({d.size, text_.SourceOffset(d.offset), d.name});
     }
@@ -93,6 +95,7 @@ std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
     TStream& stream = text.Stream();
     const std::int64_t start = stream.Position();
     TextTarget target(outside, text);
+    const bool toDisk = target.WritesToDisk();
 
     // The text before each document, where its name is looked for.
     const bool names = target.WantsNames();
@@ -102,14 +105,14 @@ std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
 
     // The standard alphabet's stretches: the one reading of nearly every source.
     Reading standard({true, false}, target, scope, recent);
-    ReadOnce(stream, start, {&standard}, scope, recent);
+    ReadOnce(stream, start, {&standard}, scope, recent, toDisk);
     if (standard.Count() > 0) return standard.Count();
 
     // No stretch holds a whole document. A text without "-" and "_" (the reading met every byte)
     // is read once more as one text, writing as it goes.
     if (!standard.MetJoiners()) {
         Reading whole({false, false}, target, scope, recent);
-        ReadOnce(stream, start, {&whole}, scope, recent);
+        ReadOnce(stream, start, {&whole}, scope, recent, toDisk);
         return whole.Count();
     }
     // Else one more reading serves three ways, in order of preference: the URL-safe stretches
@@ -120,12 +123,12 @@ std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
     Reading urlSafe({true, true}, target, scope, recent);
     Reading wholeStandard({false, false}, counted, scope);
     Reading wholeUrlSafe({false, true}, counted, scope);
-    ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope, recent);
+    ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope, recent, toDisk);
     if (urlSafe.Count() > 0) return urlSafe.Count();
     for (const Reading* located : {&wholeStandard, &wholeUrlSafe}) {
         if (located->Count() == 0) continue;
         Reading writing(located->Mode(), target, scope, recent);
-        ReadOnce(stream, start, {&writing}, scope, recent);
+        ReadOnce(stream, start, {&writing}, scope, recent, toDisk);
         return writing.Count();
     }
     return 0;

@@ -54,8 +54,8 @@ SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& readi
                              StopCheck stop)
     : stream_(stream), start_(start), reading_(reading), stop_(std::move(stop)) {}
 
-bool SharedReading::Helps() {
-    return UsableCores() > 1;
+bool SharedReading::Helps(bool toDisk) {
+    return UsableCores() > (toDisk ? 2u : 1u);
 }
 
 bool SharedReading::Run(std::int64_t& end) {

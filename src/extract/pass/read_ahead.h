@@ -54,8 +54,9 @@ class SharedReading final {
     SharedReading(const SharedReading&) = delete;
     SharedReading& operator=(const SharedReading&) = delete;
 
-    // Whether sharing the reading can help: the process may use more than one core.
-    static bool Helps();
+    // Whether sharing the reading can help: the process may use a core for each thread, and one
+    // more where the documents are written to a disk (by a thread of their own).
+    static bool Helps(bool toDisk);
 
     // Reads to the text's end, or until the reading wants no more (false). `end`: the offset
     // where the text read ends. Raises the failure of the first chunk whose turn met one.

@@ -114,6 +114,10 @@ bool TFileStream::ReadsInParallel() {
     return handle_->regular;
 }
 
+bool TFileStream::OnDisk() const {
+    return handle_->regular;
+}
+
 TFilePermissions TFileStream::Permissions() const {
     struct stat st {};
     if (::fstat(handle_->fd, &st) != 0) return {};

@@ -119,6 +119,10 @@ bool TFileStream::ReadsInParallel() {
     return handle_->disk;
 }
 
+bool TFileStream::OnDisk() const {
+    return handle_->disk;
+}
+
 TFilePermissions TFileStream::Permissions() const {
     return {};
 }
