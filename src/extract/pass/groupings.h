@@ -41,8 +41,8 @@ class Groupings {
     // ahead: those bytes are taken where the chosen grouping's group begins there. Returns, once
     // a grouping is chosen, how many characters after `ahead.from` its next group begins: 0 when
     // the bytes were taken.
-    std::optional<unsigned> UpdateAhead(const std::uint8_t* text, std::size_t n, const DecodedAhead& ahead,
-                         const ByteSink& put);
+    std::optional<unsigned> UpdateAhead(const std::uint8_t* text, std::size_t n,
+                                        const DecodedAhead& ahead, const ByteSink& put);
     // The stretch has ended: decodes the short last group of each grouping and hands on the rest.
     void Finish(const ByteSink& put);
 
