@@ -1,8 +1,6 @@
 #include "extract/pass/passes.h"
 
 #include <algorithm>
-#include <exception>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>

@@ -172,7 +172,6 @@ void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) 
     if (ahead && !places_) {
         const auto toGroup = groupings_.UpdateAhead(text, n, *ahead, deliver_);
         if (toGroup) aheadSkip_ = (aheadSkip_ + *toGroup) % 4;
-        if (toGroup == 0u) ++takenAhead_;
         return;
     }
     groupings_.Update(text, n, deliver_);

@@ -54,8 +54,6 @@ class Reading final : TextSink, DocumentEvents {
     // Whether a chunk that follows the next one is worth decoding ahead (deep in a document),
     // and from how many characters after its first line's start (see SharedReading).
     std::optional<unsigned> AheadWanted() const;
-    // How many chunks it took decoded ahead.
-    std::uint64_t TakenAhead() const { return takenAhead_; }
     // The text has ended at `raw`.
     void Finish(std::int64_t raw);
     // Takes no more text.
@@ -148,7 +146,6 @@ class Reading final : TextSink, DocumentEvents {
     // the first line's start in the last such chunk.
     const DecodedAhead* ahead_ = nullptr;
     unsigned aheadSkip_ = 0;
-    std::uint64_t takenAhead_ = 0;
     MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see BufferSizes::batch)
     std::size_t batched_ = 0;
     // For a listing: the group places of each grouping still open, and the documents not yet
