@@ -99,22 +99,33 @@ TEST(StreamFaults, AReadRefusedAtAnyCallFailsWithTheStreamsMessage) {
             std::vector<ScriptedStream::Call> reads, made;
             ASSERT_TRUE(Extract(way, source, StreamFault::None, 0, 0, true, &reads).found);
             ASSERT_GT(reads.size(), 4u);
+            std::size_t failed = 0;
             for (std::size_t k = 0; k < reads.size(); ++k) {
                 const std::uint64_t at = reads[k].position;
-                const Outcome o = Extract(way, source, StreamFault::RefuseRead, at,
-                                          ReachedBefore(reads, k, at), true, &made);
+                const std::size_t spared = ReachedBefore(reads, k, at);
+                const Outcome o =
+                    Extract(way, source, StreamFault::RefuseRead, at, spared, true, &made);
                 EXPECT_EQ(o.blocksHeld, 0u) << "read " << k;
-                // Read in parallel, a thread may read past the end while the other reads the
-                // last chunk: such a read is not needed, and its failure not the run's.
+                // Read in parallel, a chunk may be read twice (the caller reads a chunk itself
+                // where the helper is late with it) or not at all (past the end, or ahead of
+                // where the run stops), so the run may meet the fault or not: where it does not,
+                // the run succeeds with the whole document (Extract checks it); else it fails.
                 if (source.parallel) {
-                    if (at < source.text.size()) {
-                        EXPECT_EQ(o.failure, test::kReadRefused) << "read " << k;
+                    const bool struck = ReachedBefore(made, made.size(), at) > spared;
+                    if (!struck) {
+                        EXPECT_EQ(o.failure, "") << "read " << k;
                     }
+                    EXPECT_TRUE(o.failure.empty() || o.failure == test::kReadRefused)
+                        << "read " << k << ": " << o.failure;
+                    failed += !o.failure.empty();
                     continue;
                 }
                 // The fault struck the k-th read and no other.
                 EXPECT_EQ(made.size(), k + 1) << "read " << k;
                 EXPECT_EQ(o.failure, test::kReadRefused) << "read " << k;
+            }
+            if (source.parallel) {
+                EXPECT_GT(failed, 0u);
             }
         }
     }

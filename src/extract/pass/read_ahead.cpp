@@ -1,5 +1,7 @@
 #include "extract/pass/read_ahead.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -17,15 +19,14 @@ namespace {
 // A line break this far into a chunk, or none: the chunk is one line, decoded from its start.
 constexpr std::size_t kLineWindow = 1024;
 
-constexpr std::int64_t kEnded = -1;
-
 std::atomic<std::uint64_t> takenAhead{0};
+std::atomic<Sharing> sharing{Sharing::kAsBuilt};
 
-// The threads hand each other the turn every few dozen microseconds, and waking a sleeping
-// thread costs about as much again in a virtual machine: a waiter spins a little, then gives its
-// core to whatever else may run (the writer's thread) a few times, before it sleeps.
-constexpr int kSpins = 256;
-constexpr int kYields = 64;
+using Clock = std::chrono::steady_clock;
+
+// Until the helper has read a chunk, the caller waits this long for one it claimed; and never
+// longer.
+constexpr auto kMostPatience = std::chrono::milliseconds(2);
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,7 +53,11 @@ SharedReading::Lane::Lane()
 
 SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& reading,
                              StopCheck stop)
-    : stream_(stream), start_(start), reading_(reading), stop_(std::move(stop)) {}
+    : stream_(stream),
+      start_(start),
+      reading_(reading),
+      stop_(std::move(stop)),
+      quickest_(std::chrono::nanoseconds(kMostPatience).count() / 2) {}
 
 bool SharedReading::Helps(bool toDisk) {
     return UsableCores() > (toDisk ? 2u : 1u);
@@ -60,38 +65,122 @@ bool SharedReading::Helps(bool toDisk) {
 
 bool SharedReading::Run(std::int64_t& end) {
     // The first chunk alone: a text of one chunk is not worth a thread.
-    ReadChunk(lanes_[0], 0, std::nullopt);
-    if (lanes_[0].failure) std::rethrow_exception(lanes_[0].failure);
-    if (!Feed(lanes_[0], 0)) {
-        if (failure_) std::rethrow_exception(failure_);
-        end = end_;
-        return !stopped_;
+    ReadChunk(own_, 0, std::nullopt);
+    if (own_.failure) std::rethrow_exception(own_.failure);
+    bool more = Feed(own_, 0);
+    if (more) {
+        std::thread helper;
+        try {
+            helper = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+            throw EOutOfMemory();
+        }
+        // The helper stops and is joined however the loop ends.
+        struct Stopper {
+            SharedReading& shared;
+            std::thread& helper;
+            ~Stopper() {
+                {
+                    const std::lock_guard lock(shared.mutex_);
+                    shared.over_.store(true);
+                }
+                shared.freed_.notify_all();
+                helper.join();
+            }
+        } stopper{*this, helper};
+        for (std::int64_t chunk = 1; more; ++chunk) more = Next(chunk);
     }
-    skip_ = reading_.AheadWanted();
-    std::thread other;
-    try {
-        other = std::thread([this] { Work(1); });
-    } catch (const std::system_error&) {
-        throw EOutOfMemory();
-    }
-    Work(0);
-    other.join();
     if (failure_) std::rethrow_exception(failure_);
     end = end_;
     return !stopped_;
 }
 
-// Thread 0 takes the even chunks, thread 1 the odd ones, the first aside.
-void SharedReading::Work(unsigned thread) {
-    Lane& lane = lanes_[thread];
-    std::optional<unsigned> skip = skip_;
-    for (std::int64_t chunk = thread == 0 ? 2 : 1;; chunk += 2) {
-        ReadChunk(lane, chunk, skip);
-        if (WaitTurn(chunk) == kEnded) return;
-        if (!Feed(lane, chunk)) return;
-        skip = reading_.AheadWanted();
-        PassTurn(chunk + 1);
+// The helper: claims the first unclaimed chunk whenever one of its slots is free, reads it there
+// and marks it ready, unless the caller took it over meanwhile.
+void SharedReading::Help() {
+    try {
+        for (;;) {
+            Slot* slot = nullptr;
+            const auto findFree = [&] {
+                for (Slot& s : slots_)
+                    if (s.state.load() == SlotState::kFree) slot = &s;
+                return slot != nullptr || over_.load();
+            };
+            if (!findFree()) {
+                std::unique_lock lock(mutex_);
+                freed_.wait(lock, findFree);
+            }
+            if (over_.load()) return;
+            // The slot names its chunk before the claim, so the caller finds it once claimed.
+            std::int64_t chunk = unclaimed_.load();
+            do {
+                slot->chunk.store(chunk);
+                slot->state.store(SlotState::kClaimed);
+            } while (!unclaimed_.compare_exchange_weak(chunk, chunk + 1));
+            const int skip = skip_.load();
+            const Clock::time_point began = Clock::now();
+            ReadChunk(slot->lane, chunk, skip < 0 ? std::nullopt
+                                                  : std::optional<unsigned>(unsigned(skip)));
+            const std::int64_t took = std::chrono::nanoseconds(Clock::now() - began).count();
+            if (took < quickest_.load()) quickest_.store(took);
+            SlotState claimed = SlotState::kClaimed;
+            if (!slot->state.compare_exchange_strong(claimed, SlotState::kReady))
+                slot->state.store(SlotState::kFree);  // the caller read the chunk itself
+        }
+    } catch (...) {
+        // Only the lock can fail here; the caller then reads every chunk left itself.
     }
+}
+
+bool SharedReading::Next(std::int64_t chunk) {
+    if (sharing.load() == Sharing::kHelperReadsAll)
+        while (unclaimed_.load() <= chunk) std::this_thread::yield();
+    std::int64_t unclaimed = chunk;
+    if (!unclaimed_.compare_exchange_strong(unclaimed, chunk + 1)) {
+        Slot* slot = SlotOf(chunk);
+        if (slot != nullptr && AwaitReady(*slot)) {
+            const bool more = Feed(slot->lane, chunk);
+            FreeSlot(*slot);
+            return more;
+        }
+    }
+    ReadChunk(own_, chunk, std::nullopt);
+    return Feed(own_, chunk);
+}
+
+// The helper names the slot before it claims the chunk, so a claimed chunk has one; without it
+// the caller would read the chunk itself all the same.
+SharedReading::Slot* SharedReading::SlotOf(std::int64_t chunk) {
+    for (Slot& s : slots_)
+        if (s.state.load() != SlotState::kFree && s.chunk.load() == chunk) return &s;
+    return nullptr;
+}
+
+// Waits for the helper's chunk while it may be reading it still; false where the caller took
+// it over (it reads the chunk itself then).
+bool SharedReading::AwaitReady(Slot& slot) {
+    Clock::duration patience = std::min<Clock::duration>(
+        2 * std::chrono::nanoseconds(quickest_.load()), kMostPatience);
+    if (sharing.load() == Sharing::kHelperReadsAll) patience = Clock::duration::max();
+    if (sharing.load() == Sharing::kCallerTakesOver) patience = Clock::duration::zero();
+    const Clock::time_point began = Clock::now();
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (slot.state.load() == SlotState::kReady) return true;
+            Pause();
+        }
+        if (Clock::now() - began >= patience) break;
+    }
+    SlotState claimed = SlotState::kClaimed;
+    return !slot.state.compare_exchange_strong(claimed, SlotState::kTakenOver);
+}
+
+void SharedReading::FreeSlot(Slot& slot) {
+    {
+        const std::lock_guard lock(mutex_);
+        slot.state.store(SlotState::kFree);
+    }
+    freed_.notify_all();
 }
 
 void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip) {
@@ -113,6 +202,7 @@ void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsi
     d.text = text;
     d.n = n;
     d.from = GroupGuess(text, n, *skip);
+    d.skip = *skip;
     d.bytes = lane.decoded.Data();
     d.count = kernel.decode(text + d.from, n - d.from, lane.decoded.Data(), d.carry);
     d.kernel = kernel.decode;
@@ -139,6 +229,8 @@ bool SharedReading::Feed(Lane& lane, std::int64_t chunk) {
             End(false, end);
             return false;
         }
+        const std::optional<unsigned> skip = reading_.AheadWanted();
+        skip_.store(skip ? static_cast<int>(*skip) : -1);
     } catch (...) {
         End(false, at, std::current_exception());
         return false;
@@ -150,36 +242,10 @@ void SharedReading::End(bool stopped, std::int64_t at, std::exception_ptr failur
     stopped_ = stopped;
     end_ = at;
     failure_ = std::move(failure);
-    PassTurn(kEnded);
 }
 
-// Spins on the turn, then sleeps on the condition (not on the atomic itself: libstdc++ 12 waits
-// on an atomic of 64 bits through a proxy that can miss a wake-up where the system has no futex).
-std::int64_t SharedReading::WaitTurn(std::int64_t chunk) {
-    std::int64_t t = turn_.load();
-    for (int i = 0; i < kSpins && t != chunk && t != kEnded; ++i) {
-        Pause();
-        t = turn_.load();
-    }
-    for (int i = 0; i < kYields && t != chunk && t != kEnded; ++i) {
-        std::this_thread::yield();
-        t = turn_.load();
-    }
-    if (t == chunk || t == kEnded) return t;
-    std::unique_lock lock(mutex_);
-    turned_.wait(lock, [&] {
-        t = turn_.load();
-        return t == chunk || t == kEnded;
-    });
-    return t;
-}
-
-void SharedReading::PassTurn(std::int64_t turn) {
-    {
-        const std::lock_guard lock(mutex_);
-        turn_.store(turn);
-    }
-    turned_.notify_all();
+void SetSharing(Sharing s) {
+    sharing.store(s);
 }
 
 std::uint64_t ChunksTakenAhead() {

@@ -1,11 +1,12 @@
-// The reading of a text shared by two threads, the caller's and one of its own. The chunks go to
-// them in turn: each thread reads its chunk, decodes it ahead where it is plain Base64 text (only
-// characters of the alphabet and separators), waits for its turn and feeds the reading with it,
-// then reads its next chunk while the other thread feeds. A chunk is read, decoded and handed on
-// by the core that read it, from that core's cache: moving 256 KiB from one core to the other
-// costs about as much as reading it from the page cache. Each byte is read once; the reading is
-// fed by one thread at a time, in the text's order; a failure counts only once its chunk's turn
-// comes, as it would for one thread.
+// The reading of a text shared by two threads, the caller's and a helper of its own. The caller
+// alone feeds the reading, every chunk in the text's order. The helper claims the chunks ahead
+// of the caller, reads each into a slot of its own and decodes it ahead where it is plain Base64
+// text (only characters of the alphabet and separators); the caller takes a claimed chunk from
+// its slot, and reads a chunk itself where none claimed it yet. Where a chunk the helper claimed
+// is not ready in time (the system gave the helper's core to another program), the caller takes
+// it over and reads it itself: the caller never waits on a thread that does not run, so a busy
+// machine costs no more than one thread would. A failure counts only once the caller comes to
+// its chunk, as it would for one thread.
 //
 // The decoding ahead guesses where a group begins: at the first line's start in the chunk (its
 // first `skip` characters passed over), since lines of Base64 text hold whole groups. Only the
@@ -36,6 +37,7 @@ struct DecodedAhead {
     const std::uint8_t* text;  // the chunk
     std::size_t n;
     std::size_t from;
+    unsigned skip;  // the characters passed over after the first line's start to reach `from`
     const std::uint8_t* bytes;
     std::size_t count;
     base64::Carry carry;  // the characters of the incomplete last group
@@ -59,11 +61,11 @@ class SharedReading final {
     static bool Helps(bool toDisk);
 
     // Reads to the text's end, or until the reading wants no more (false). `end`: the offset
-    // where the text read ends. Raises the failure of the first chunk whose turn met one.
+    // where the text read ends. Raises the failure of the first chunk that met one.
     bool Run(std::int64_t& end);
 
   private:
-    // One thread's chunk: its text, its decoded bytes, the failure of its read.
+    // A chunk read: its text, its decoded bytes, the failure of its read.
     struct Lane {
         MemoryBlock text;
         MemoryBlock decoded;
@@ -72,29 +74,55 @@ class SharedReading final {
         std::exception_ptr failure;
         Lane();
     };
+    // A helper's slot: free, claimed for `chunk` (being read), ready, or taken over by the
+    // caller (the helper still reads into it, and frees it when done).
+    enum class SlotState { kFree, kClaimed, kReady, kTakenOver };
+    struct Slot {
+        Lane lane;
+        std::atomic<std::int64_t> chunk{0};  // set by the helper before its claim
+        std::atomic<SlotState> state{SlotState::kFree};
+    };
 
-    void Work(unsigned thread);
+    void Help();
+    // The caller's chunk `chunk`: from the helper's slot where it is ready in time, else read by
+    // the caller; false where the run ends there.
+    bool Next(std::int64_t chunk);
+    // The helper's slot claimed for `chunk`.
+    Slot* SlotOf(std::int64_t chunk);
+    bool AwaitReady(Slot& slot);
     void ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip);
-    // Feeds the chunk whose turn it is; false where the run ends there.
+    // Feeds the chunk; false where the run ends there.
     bool Feed(Lane& lane, std::int64_t chunk);
     void End(bool stopped, std::int64_t at, std::exception_ptr failure = nullptr);
-    std::int64_t WaitTurn(std::int64_t chunk);
-    void PassTurn(std::int64_t turn);
+    void FreeSlot(Slot& slot);
 
     TStream& stream_;
     const std::int64_t start_;
     Reading& reading_;
     StopCheck stop_;
-    std::array<Lane, 2> lanes_;
-    std::optional<unsigned> skip_;  // for the first chunk of each thread
-    // The chunk to be fed next, or kEnded; the run's outcome, set once before kEnded.
-    std::atomic<std::int64_t> turn_{1};
+    Lane own_;
+    std::array<Slot, 2> slots_;
+    // The first chunk that neither thread claimed yet; a thread claims it by moving it on.
+    std::atomic<std::int64_t> unclaimed_{1};
+    // From the reading, for the helper: the `skip` of its guesses, or -1 for no decoding ahead.
+    std::atomic<int> skip_{-1};
+    std::atomic<bool> over_{false};
+    // The helper sleeps here while both its slots wait for the caller.
     std::mutex mutex_;
-    std::condition_variable turned_;
+    std::condition_variable freed_;
+    // The helper's quickest chunk so far, in nanoseconds: the caller waits twice as long for a
+    // claimed chunk before it reads the chunk itself.
+    std::atomic<std::int64_t> quickest_;
     bool stopped_ = false;
     std::int64_t end_ = 0;
     std::exception_ptr failure_;
 };
+
+// For the tests, how the threads share the chunks: as built; the helper reads every chunk but
+// the first and the caller always waits for it (so each chunk the helper can decode ahead is
+// decoded ahead); or the caller takes over every claimed chunk not ready the moment it looks.
+enum class Sharing { kAsBuilt, kHelperReadsAll, kCallerTakesOver };
+void SetSharing(Sharing sharing);
 
 // How many chunks of this process the readings took decoded ahead, for the tests.
 std::uint64_t ChunksTakenAhead();

@@ -171,7 +171,8 @@ void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) 
     }
     if (ahead && !places_) {
         const auto toGroup = groupings_.UpdateAhead(text, n, *ahead, deliver_);
-        if (toGroup) aheadSkip_ = (aheadSkip_ + *toGroup) % 4;
+        // Learnt from the skip this chunk's guess used: a guess may be older than the last.
+        if (toGroup) aheadSkip_ = (ahead->skip + *toGroup) % 4;
         return;
     }
     groupings_.Update(text, n, deliver_);
