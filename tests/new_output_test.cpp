@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "extract/outputs/output_name.h"
 #include "platform/clock.h"
@@ -392,10 +393,33 @@ TEST(NewOutput, WhenEveryComingNameIsTakenTheRunGivesUp) {
     TempDir dir;
     const fs::path source = dir / "scan.eml";
     WriteEncoded(source, test::MakeDocument(1000, 12));
-    // Three seconds' worth of names from now: far more than the attempts reach.
-    TSystemTime t = GetLocalClock();
-    for (int ms = 0; ms < 3000; ++ms, t = test::NextMillisecond(t))
-        fs::create_directory(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
+    // Three seconds' worth of names (far more than the attempts reach) from a moment ahead,
+    // planted before the clock reaches it however long making a directory takes (over a
+    // millisecond under Wine on a busy machine); the run starts at that moment.
+    const auto dayMs = [](const TSystemTime& t) {
+        return ((t.Hour * 60L + t.Minute) * 60L + t.Second) * 1000L + t.Millisecond;
+    };
+    constexpr long kDay = 24L * 60 * 60 * 1000;
+    const auto msUntil = [&](const TSystemTime& t) {
+        const long ahead = (dayMs(t) - dayMs(GetLocalClock()) + kDay) % kDay;
+        return ahead < kDay / 2 ? ahead : ahead - kDay;
+    };
+    std::vector<fs::path> planted;
+    for (int lead = 500;; lead *= 2) {
+        TSystemTime first = GetLocalClock();
+        for (int ms = 0; ms < lead; ++ms) first = test::NextMillisecond(first);
+        TSystemTime t = first;
+        for (int ms = 0; ms < 3000; ++ms, t = test::NextMillisecond(t)) {
+            planted.push_back(test::FromUtf8(MakeOutputFileName(Utf8(source), t)));
+            fs::create_directory(planted.back());
+        }
+        if (msUntil(first) > 0) {
+            while (msUntil(first) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            break;
+        }
+        for (const fs::path& p : planted) fs::remove(p);
+        planted.clear();
+    }
     const std::string failure =
         FailureOf<EFileExists>([&] { ExtractDocument(Utf8(source), kNoBox); });
     EXPECT_EQ(failure.rfind("Cannot create file \"" + ExpandFileName(Utf8(dir / "scan_")), 0), 0u)
