@@ -1,7 +1,7 @@
-// The reading shared by two threads: chunks read and decoded ahead by a helper where they are
-// plain text, or read by the caller where the helper has not read them in time. Whatever the
-// text, and whoever reads each chunk, the documents are those that one thread finds, byte for
-// byte.
+// The reading shared by two threads: each chunk read, decoded ahead where it is plain text, and
+// fed on the thread that read it, or taken over by the other thread where it is late. Whatever
+// the text, and whichever thread reads each chunk, the documents are those that one thread
+// finds, byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,35 +75,35 @@ Bytes FirstOf(const std::string& text, bool pipe) {
     return test::CopyOut(source, pipe);
 }
 
-// One thread, then two as built, two where the helper reads every chunk it can, and two where
-// the caller takes over every chunk the helper has not read yet.
+// One thread, then two as built, two that never take a chunk over, and two that take the other's
+// chunk over whenever they wait for it.
 TEST(TwoCores, EverySourceGivesTheDocumentsThatOneThreadGives) {
     if (UsableCores() < 2) GTEST_SKIP() << "this machine lets the process use one core";
     struct Way {
         const char* name;
         const char* cores;
-        Sharing sharing;
+        TakingOver taking;
     };
-    const Way ways[] = {{"one thread", "1", Sharing::kAsBuilt},
-                        {"two threads", "2", Sharing::kAsBuilt},
-                        {"the helper reads all", "2", Sharing::kHelperReadsAll},
-                        {"the caller takes over", "2", Sharing::kCallerTakesOver}};
+    const Way ways[] = {{"one thread", "1", TakingOver::kAsBuilt},
+                        {"two threads", "2", TakingOver::kAsBuilt},
+                        {"never taken over", "2", TakingOver::kNever},
+                        {"taken over at once", "2", TakingOver::kAtOnce}};
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const Bytes first = c.documents.empty() ? test::ToBytes("<none>") : c.documents[0];
         for (const Way& way : ways) {
             SCOPED_TRACE(way.name);
             const test::EnvironmentSetting setting("B64PDF_CORES", way.cores);
-            SetSharing(way.sharing);
+            SetTakingOver(way.taking);
             const std::uint64_t before = ChunksTakenAhead();
             EXPECT_EQ(AllOf(c.text), c.documents);
             for (const bool pipe : {false, true}) EXPECT_EQ(FirstOf(c.text, pipe), first) << pipe;
-            SetSharing(Sharing::kAsBuilt);
+            SetTakingOver(TakingOver::kAsBuilt);
             const std::uint64_t taken = ChunksTakenAhead() - before;
             if (std::string(way.cores) == "1") {
                 EXPECT_EQ(taken, 0u);
             }
-            if (way.sharing == Sharing::kHelperReadsAll && c.ahead) {
+            if (way.taking == TakingOver::kNever && c.ahead) {
                 EXPECT_GT(taken, 3u);
             }
         }

@@ -19,14 +19,22 @@ namespace {
 // A line break this far into a chunk, or none: the chunk is one line, decoded from its start.
 constexpr std::size_t kLineWindow = 1024;
 
+constexpr std::int64_t kEnded = -1;
+
 std::atomic<std::uint64_t> takenAhead{0};
-std::atomic<Sharing> sharing{Sharing::kAsBuilt};
+std::atomic<TakingOver> takingOver{TakingOver::kAsBuilt};
 
 using Clock = std::chrono::steady_clock;
 
-// Until the helper has read a chunk, the caller waits this long for one it claimed; and never
-// longer.
+// How long a thread waits for the other's chunk before it takes the chunk over: at least as long
+// as the system may take to wake a thread, and until a chunk has been decoded ahead, the most.
+constexpr auto kLeastPatience = std::chrono::microseconds(250);
 constexpr auto kMostPatience = std::chrono::milliseconds(2);
+
+// The threads hand each other the turn every few dozen microseconds: a waiter spins a little,
+// then sleeps. It never yields its core: on a busy machine a yield gives the core to another
+// program for a whole time slice, where a sleeper is woken as soon as its turn comes.
+constexpr int kSpins = 256;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -57,7 +65,10 @@ SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& readi
       start_(start),
       reading_(reading),
       stop_(std::move(stop)),
-      quickest_(std::chrono::nanoseconds(kMostPatience).count() / 2) {}
+      quickest_(std::chrono::nanoseconds(kMostPatience).count() / 2) {
+    for (std::int64_t chunk = 1; chunk <= kMarks; ++chunk)
+        marks_[chunk % kMarks].store(static_cast<std::uint64_t>(chunk) << 2 | kOpen);
+}
 
 bool SharedReading::Helps(bool toDisk) {
     return UsableCores() > (toDisk ? 2u : 1u);
@@ -65,122 +76,55 @@ bool SharedReading::Helps(bool toDisk) {
 
 bool SharedReading::Run(std::int64_t& end) {
     // The first chunk alone: a text of one chunk is not worth a thread.
-    ReadChunk(own_, 0, std::nullopt);
-    if (own_.failure) std::rethrow_exception(own_.failure);
-    bool more = Feed(own_, 0);
-    if (more) {
-        std::thread helper;
-        try {
-            helper = std::thread([this] { Help(); });
-        } catch (const std::system_error&) {
-            throw EOutOfMemory();
-        }
-        // The helper stops and is joined however the loop ends.
-        struct Stopper {
-            SharedReading& shared;
-            std::thread& helper;
-            ~Stopper() {
-                {
-                    const std::lock_guard lock(shared.mutex_);
-                    shared.over_.store(true);
-                }
-                shared.freed_.notify_all();
-                helper.join();
-            }
-        } stopper{*this, helper};
-        for (std::int64_t chunk = 1; more; ++chunk) more = Next(chunk);
+    ReadChunk(lanes_[0], 0, std::nullopt);
+    if (lanes_[0].failure) std::rethrow_exception(lanes_[0].failure);
+    if (!Feed(lanes_[0], 0, &skip_)) {
+        if (failure_) std::rethrow_exception(failure_);
+        end = end_;
+        return !stopped_;
     }
+    std::thread other;
+    try {
+        other = std::thread([this] { Work(1); });
+    } catch (const std::system_error&) {
+        throw EOutOfMemory();
+    }
+    Work(0);
+    other.join();
     if (failure_) std::rethrow_exception(failure_);
     end = end_;
     return !stopped_;
 }
 
-// The helper: claims the first unclaimed chunk whenever one of its slots is free, reads it there
-// and marks it ready, unless the caller took it over meanwhile.
-void SharedReading::Help() {
-    try {
-        for (;;) {
-            Slot* slot = nullptr;
-            const auto findFree = [&] {
-                for (Slot& s : slots_)
-                    if (s.state.load() == SlotState::kFree) slot = &s;
-                return slot != nullptr || over_.load();
-            };
-            if (!findFree()) {
-                std::unique_lock lock(mutex_);
-                freed_.wait(lock, findFree);
-            }
-            if (over_.load()) return;
-            // The slot names its chunk before the claim, so the caller finds it once claimed.
-            std::int64_t chunk = unclaimed_.load();
-            do {
-                slot->chunk.store(chunk);
-                slot->state.store(SlotState::kClaimed);
-            } while (!unclaimed_.compare_exchange_weak(chunk, chunk + 1));
-            const int skip = skip_.load();
-            const Clock::time_point began = Clock::now();
-            ReadChunk(slot->lane, chunk, skip < 0 ? std::nullopt
-                                                  : std::optional<unsigned>(unsigned(skip)));
+// Thread 0 takes the even chunks, thread 1 the odd ones, the first aside; each passes over those
+// the other took over while it was put aside.
+void SharedReading::Work(unsigned thread) {
+    Lane& lane = lanes_[thread];
+    std::optional<unsigned> skip = skip_;
+    for (std::int64_t chunk = thread == 0 ? 2 : 1;; chunk += 2) {
+        const std::int64_t turn = turn_.load();
+        if (turn == kEnded) return;
+        if (chunk < turn) chunk += (turn - chunk + 1) / 2 * 2;
+        if (!Move(chunk, kOpen, kOwned)) continue;
+        const Clock::time_point began = Clock::now();
+        ReadChunk(lane, chunk, skip);
+        // A whole chunk decoded ahead: the work a thread does for a chunk before its turn.
+        if (lane.ahead && lane.n == bufferSizes.chunk) {
             const std::int64_t took = std::chrono::nanoseconds(Clock::now() - began).count();
-            if (took < quickest_.load()) quickest_.store(took);
-            SlotState claimed = SlotState::kClaimed;
-            if (!slot->state.compare_exchange_strong(claimed, SlotState::kReady))
-                slot->state.store(SlotState::kFree);  // the caller read the chunk itself
+            for (std::int64_t q = quickest_.load(); took < q;)
+                if (quickest_.compare_exchange_weak(q, took)) break;
         }
-    } catch (...) {
-        // Only the lock can fail here; the caller then reads every chunk left itself.
+        if (WaitTurn(chunk, spares_[thread]) == kEnded) return;
+        if (!Move(chunk, kOwned, kFeeding)) continue;
+        behind_[thread].store(false);
+        if (!Feed(lane, chunk, &skip)) return;
     }
 }
 
-bool SharedReading::Next(std::int64_t chunk) {
-    if (sharing.load() == Sharing::kHelperReadsAll)
-        while (unclaimed_.load() <= chunk) std::this_thread::yield();
-    std::int64_t unclaimed = chunk;
-    if (!unclaimed_.compare_exchange_strong(unclaimed, chunk + 1)) {
-        Slot* slot = SlotOf(chunk);
-        if (slot != nullptr && AwaitReady(*slot)) {
-            const bool more = Feed(slot->lane, chunk);
-            FreeSlot(*slot);
-            return more;
-        }
-    }
-    ReadChunk(own_, chunk, std::nullopt);
-    return Feed(own_, chunk);
-}
-
-// The helper names the slot before it claims the chunk, so a claimed chunk has one; without it
-// the caller would read the chunk itself all the same.
-SharedReading::Slot* SharedReading::SlotOf(std::int64_t chunk) {
-    for (Slot& s : slots_)
-        if (s.state.load() != SlotState::kFree && s.chunk.load() == chunk) return &s;
-    return nullptr;
-}
-
-// Waits for the helper's chunk while it may be reading it still; false where the caller took
-// it over (it reads the chunk itself then).
-bool SharedReading::AwaitReady(Slot& slot) {
-    Clock::duration patience = std::min<Clock::duration>(
-        2 * std::chrono::nanoseconds(quickest_.load()), kMostPatience);
-    if (sharing.load() == Sharing::kHelperReadsAll) patience = Clock::duration::max();
-    if (sharing.load() == Sharing::kCallerTakesOver) patience = Clock::duration::zero();
-    const Clock::time_point began = Clock::now();
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (slot.state.load() == SlotState::kReady) return true;
-            Pause();
-        }
-        if (Clock::now() - began >= patience) break;
-    }
-    SlotState claimed = SlotState::kClaimed;
-    return !slot.state.compare_exchange_strong(claimed, SlotState::kTakenOver);
-}
-
-void SharedReading::FreeSlot(Slot& slot) {
-    {
-        const std::lock_guard lock(mutex_);
-        slot.state.store(SlotState::kFree);
-    }
-    freed_.notify_all();
+bool SharedReading::Move(std::int64_t chunk, Stage from, Stage to) {
+    const auto mark = [&](Stage stage) { return static_cast<std::uint64_t>(chunk) << 2 | stage; };
+    std::uint64_t expected = mark(from);
+    return marks_[chunk % kMarks].compare_exchange_strong(expected, mark(to));
 }
 
 void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip) {
@@ -210,7 +154,7 @@ void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsi
     lane.ahead = d;
 }
 
-bool SharedReading::Feed(Lane& lane, std::int64_t chunk) {
+bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>* skip) {
     const std::int64_t at = start_ + chunk * static_cast<std::int64_t>(bufferSizes.chunk);
     if (lane.failure) {
         End(false, at, lane.failure);
@@ -229,12 +173,14 @@ bool SharedReading::Feed(Lane& lane, std::int64_t chunk) {
             End(false, end);
             return false;
         }
-        const std::optional<unsigned> skip = reading_.AheadWanted();
-        skip_.store(skip ? static_cast<int>(*skip) : -1);
     } catch (...) {
         End(false, at, std::current_exception());
         return false;
     }
+    // The reading is this thread's until the turn passes.
+    if (skip != nullptr) *skip = reading_.AheadWanted();
+    marks_[chunk % kMarks].store(static_cast<std::uint64_t>(chunk + kMarks) << 2 | kOpen);
+    PassTurn(chunk + 1);
     return true;
 }
 
@@ -242,10 +188,69 @@ void SharedReading::End(bool stopped, std::int64_t at, std::exception_ptr failur
     stopped_ = stopped;
     end_ = at;
     failure_ = std::move(failure);
+    PassTurn(kEnded);
 }
 
-void SetSharing(Sharing s) {
-    sharing.store(s);
+// Spins on the turn, then sleeps on the condition (not on the atomic itself: libstdc++ 12 waits
+// on an atomic of 64 bits through a proxy that can miss a wake-up where the system has no futex),
+// until the turn comes or the other thread's chunk is late.
+std::int64_t SharedReading::WaitTurn(std::int64_t chunk, Lane& spare) {
+    // The turn came, or went past where the other thread took this chunk over.
+    const auto here = [&](std::int64_t t) { return t >= chunk || t == kEnded; };
+    std::int64_t t = turn_.load();
+    for (int i = 0; i < kSpins && !here(t); ++i) {
+        Pause();
+        t = turn_.load();
+    }
+    // Twice a chunk's work, but at least what waking a sleeping thread may take; none while the
+    // other thread has not fed a chunk of its own since this one last took one over.
+    Clock::duration patience = std::clamp<Clock::duration>(
+        2 * std::chrono::nanoseconds(quickest_.load()), kLeastPatience, kMostPatience);
+    if (behind_[(chunk + 1) % 2].load()) patience = Clock::duration::zero();
+    if (takingOver.load() == TakingOver::kNever) patience = Clock::duration::max();
+    if (takingOver.load() == TakingOver::kAtOnce) patience = Clock::duration::zero();
+    while (!here(t)) {
+        {
+            std::unique_lock lock(mutex_);
+            const auto turned = [&] {
+                t = turn_.load();
+                return here(t);
+            };
+            if (patience == Clock::duration::max())
+                turned_.wait(lock, turned);
+            else
+                turned_.wait_for(lock, patience, turned);
+        }
+        if (here(t)) break;
+        // The other thread's chunk is late: this one takes it over, unless it is being fed
+        // (its turn passes on soon).
+        if ((t - chunk) % 2 != 0 && TakeOver(t, spare)) {
+            behind_[t % 2].store(true);
+            t = turn_.load();
+        } else {
+            patience = Clock::duration::max();
+        }
+    }
+    return t;
+}
+
+bool SharedReading::TakeOver(std::int64_t turn, Lane& spare) {
+    if (!Move(turn, kOpen, kTaken) && !Move(turn, kOwned, kTaken)) return false;
+    ReadChunk(spare, turn, std::nullopt);
+    Feed(spare, turn);
+    return true;
+}
+
+void SharedReading::PassTurn(std::int64_t turn) {
+    {
+        const std::lock_guard lock(mutex_);
+        turn_.store(turn);
+    }
+    turned_.notify_all();
+}
+
+void SetTakingOver(TakingOver taking) {
+    takingOver.store(taking);
 }
 
 std::uint64_t ChunksTakenAhead() {

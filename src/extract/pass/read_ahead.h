@@ -1,12 +1,16 @@
-// The reading of a text shared by two threads, the caller's and a helper of its own. The caller
-// alone feeds the reading, every chunk in the text's order. The helper claims the chunks ahead
-// of the caller, reads each into a slot of its own and decodes it ahead where it is plain Base64
-// text (only characters of the alphabet and separators); the caller takes a claimed chunk from
-// its slot, and reads a chunk itself where none claimed it yet. Where a chunk the helper claimed
-// is not ready in time (the system gave the helper's core to another program), the caller takes
-// it over and reads it itself: the caller never waits on a thread that does not run, so a busy
-// machine costs no more than one thread would. A failure counts only once the caller comes to
-// its chunk, as it would for one thread.
+// The reading of a text shared by two threads, the caller's and one of its own. The chunks go to
+// them in turn: each thread reads its chunk, decodes it ahead where it is plain Base64 text (only
+// characters of the alphabet and separators), waits for its turn and feeds the reading with it,
+// then reads its next chunk while the other thread feeds. A chunk is read, decoded and handed on
+// by the core that read it, from that core's cache: moving 256 KiB from one core to the other
+// costs about as much as reading it from the page cache. The reading is fed by one thread at a
+// time, in the text's order; a failure counts only once its chunk's turn comes, as it would for
+// one thread.
+//
+// A thread that waits for its turn longer than twice the quickest chunk took takes the late chunk
+// over, unless its owner is feeding it already: it reads the chunk itself and feeds it, and the
+// owner drops its copy. So a thread that the system put aside (on a busy machine) holds the other
+// up no longer than that, and the run costs about what one thread's would.
 //
 // The decoding ahead guesses where a group begins: at the first line's start in the chunk (its
 // first `skip` characters passed over), since lines of Base64 text hold whole groups. Only the
@@ -61,11 +65,11 @@ class SharedReading final {
     static bool Helps(bool toDisk);
 
     // Reads to the text's end, or until the reading wants no more (false). `end`: the offset
-    // where the text read ends. Raises the failure of the first chunk that met one.
+    // where the text read ends. Raises the failure of the first chunk whose turn met one.
     bool Run(std::int64_t& end);
 
   private:
-    // A chunk read: its text, its decoded bytes, the failure of its read.
+    // One thread's chunk: its text, its decoded bytes, the failure of its read.
     struct Lane {
         MemoryBlock text;
         MemoryBlock decoded;
@@ -74,55 +78,53 @@ class SharedReading final {
         std::exception_ptr failure;
         Lane();
     };
-    // A helper's slot: free, claimed for `chunk` (being read), ready, or taken over by the
-    // caller (the helper still reads into it, and frees it when done).
-    enum class SlotState { kFree, kClaimed, kReady, kTakenOver };
-    struct Slot {
-        Lane lane;
-        std::atomic<std::int64_t> chunk{0};  // set by the helper before its claim
-        std::atomic<SlotState> state{SlotState::kFree};
-    };
 
-    void Help();
-    // The caller's chunk `chunk`: from the helper's slot where it is ready in time, else read by
-    // the caller; false where the run ends there.
-    bool Next(std::int64_t chunk);
-    // The helper's slot claimed for `chunk`.
-    Slot* SlotOf(std::int64_t chunk);
-    bool AwaitReady(Slot& slot);
+    // Where a chunk stands, in the mark of slot chunk % kMarks (the chunk's number shifted left
+    // by two, or its stage): open, owned (its owner reads it or waits for its turn), being fed by
+    // its owner, or taken over by the other thread.
+    enum Stage : std::uint64_t { kOpen, kOwned, kFeeding, kTaken };
+    static constexpr std::int64_t kMarks = 4;
+
+    void Work(unsigned thread);
+    // Moves the chunk's mark from one stage to another; false where it stood elsewhere.
+    bool Move(std::int64_t chunk, Stage from, Stage to);
     void ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip);
-    // Feeds the chunk; false where the run ends there.
-    bool Feed(Lane& lane, std::int64_t chunk);
+    // Feeds the chunk whose turn it is and passes the turn on, `skip` set for this thread's next
+    // chunk; false where the run ends there.
+    bool Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>* skip = nullptr);
     void End(bool stopped, std::int64_t at, std::exception_ptr failure = nullptr);
-    void FreeSlot(Slot& slot);
+    // Waits for the turn of `chunk`, taking the other thread's late chunk over (read into
+    // `spare`); returns the turn, or kEnded.
+    std::int64_t WaitTurn(std::int64_t chunk, Lane& spare);
+    // Takes over the other thread's chunk `turn` where it is not being fed; false where it is.
+    bool TakeOver(std::int64_t turn, Lane& spare);
+    void PassTurn(std::int64_t turn);
 
     TStream& stream_;
     const std::int64_t start_;
     Reading& reading_;
     StopCheck stop_;
-    Lane own_;
-    std::array<Slot, 2> slots_;
-    // The first chunk that neither thread claimed yet; a thread claims it by moving it on.
-    std::atomic<std::int64_t> unclaimed_{1};
-    // From the reading, for the helper: the `skip` of its guesses, or -1 for no decoding ahead.
-    std::atomic<int> skip_{-1};
-    std::atomic<bool> over_{false};
-    // The helper sleeps here while both its slots wait for the caller.
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    // The helper's quickest chunk so far, in nanoseconds: the caller waits twice as long for a
-    // claimed chunk before it reads the chunk itself.
+    // Each thread's chunk, and the lane it reads a chunk taken over into.
+    std::array<Lane, 2> lanes_, spares_;
+    std::optional<unsigned> skip_;  // for the first chunk of each thread
+    std::array<std::atomic<std::uint64_t>, kMarks> marks_;
+    // The quickest whole chunk read and decoded ahead so far, in nanoseconds.
     std::atomic<std::int64_t> quickest_;
+    // For each thread (by the parity of its chunks): a chunk of its was taken over, and it has
+    // not fed one of its own since.
+    std::array<std::atomic<bool>, 2> behind_{};
+    // The chunk to be fed next, or kEnded; the run's outcome, set once before kEnded.
+    std::atomic<std::int64_t> turn_{1};
+    std::mutex mutex_;
+    std::condition_variable turned_;
     bool stopped_ = false;
     std::int64_t end_ = 0;
     std::exception_ptr failure_;
 };
 
-// For the tests, how the threads share the chunks: as built; the helper reads every chunk but
-// the first and the caller always waits for it (so each chunk the helper can decode ahead is
-// decoded ahead); or the caller takes over every claimed chunk not ready the moment it looks.
-enum class Sharing { kAsBuilt, kHelperReadsAll, kCallerTakesOver };
-void SetSharing(Sharing sharing);
+// For the tests: the threads take a late chunk over as built, never, or as soon as they wait.
+enum class TakingOver { kAsBuilt, kNever, kAtOnce };
+void SetTakingOver(TakingOver taking);
 
 // How many chunks of this process the readings took decoded ahead, for the tests.
 std::uint64_t ChunksTakenAhead();
