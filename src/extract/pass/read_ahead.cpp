@@ -36,6 +36,11 @@ constexpr auto kMostPatience = std::chrono::milliseconds(2);
 // program for a whole time slice, where a sleeper is woken as soon as its turn comes.
 constexpr int kSpins = 256;
 
+// The slot of a chunk's mark; the thread whose chunk it is (by its parity).
+std::size_t SlotIndex(std::int64_t chunk, std::int64_t slots) {
+    return static_cast<std::size_t>(chunk % slots);
+}
+
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -67,7 +72,7 @@ SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& readi
       stop_(std::move(stop)),
       quickest_(std::chrono::nanoseconds(kMostPatience).count() / 2) {
     for (std::int64_t chunk = 1; chunk <= kMarks; ++chunk)
-        marks_[chunk % kMarks].store(static_cast<std::uint64_t>(chunk) << 2 | kOpen);
+        marks_[SlotIndex(chunk, kMarks)].store(static_cast<std::uint64_t>(chunk) << 2 | kOpen);
 }
 
 bool SharedReading::Helps(bool toDisk) {
@@ -124,7 +129,7 @@ void SharedReading::Work(unsigned thread) {
 bool SharedReading::Move(std::int64_t chunk, Stage from, Stage to) {
     const auto mark = [&](Stage stage) { return static_cast<std::uint64_t>(chunk) << 2 | stage; };
     std::uint64_t expected = mark(from);
-    return marks_[chunk % kMarks].compare_exchange_strong(expected, mark(to));
+    return marks_[SlotIndex(chunk, kMarks)].compare_exchange_strong(expected, mark(to));
 }
 
 void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip) {
@@ -179,7 +184,7 @@ bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>
     }
     // The reading is this thread's until the turn passes.
     if (skip != nullptr) *skip = reading_.AheadWanted();
-    marks_[chunk % kMarks].store(static_cast<std::uint64_t>(chunk + kMarks) << 2 | kOpen);
+    marks_[SlotIndex(chunk, kMarks)].store(static_cast<std::uint64_t>(chunk + kMarks) << 2 | kOpen);
     PassTurn(chunk + 1);
     return true;
 }
@@ -206,7 +211,7 @@ std::int64_t SharedReading::WaitTurn(std::int64_t chunk, Lane& spare) {
     // other thread has not fed a chunk of its own since this one last took one over.
     Clock::duration patience = std::clamp<Clock::duration>(
         2 * std::chrono::nanoseconds(quickest_.load()), kLeastPatience, kMostPatience);
-    if (behind_[(chunk + 1) % 2].load()) patience = Clock::duration::zero();
+    if (behind_[SlotIndex(chunk + 1, 2)].load()) patience = Clock::duration::zero();
     if (takingOver.load() == TakingOver::kNever) patience = Clock::duration::max();
     if (takingOver.load() == TakingOver::kAtOnce) patience = Clock::duration::zero();
     while (!here(t)) {
@@ -225,7 +230,7 @@ std::int64_t SharedReading::WaitTurn(std::int64_t chunk, Lane& spare) {
         // The other thread's chunk is late: this one takes it over, unless it is being fed
         // (its turn passes on soon).
         if ((t - chunk) % 2 != 0 && TakeOver(t, spare)) {
-            behind_[t % 2].store(true);
+            behind_[SlotIndex(t, 2)].store(true);
             t = turn_.load();
         } else {
             patience = Clock::duration::max();
