@@ -72,7 +72,7 @@ SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& readi
       stop_(std::move(stop)),
       quickest_(std::chrono::nanoseconds(kMostPatience).count() / 2) {
     for (std::int64_t chunk = 1; chunk <= kMarks; ++chunk)
-        marks_[SlotIndex(chunk, kMarks)].store(static_cast<std::uint64_t>(chunk) << 2 | kOpen);
+        marks_[SlotIndex(chunk, kMarks)].store(MarkOf(chunk, kOpen));
 }
 
 bool SharedReading::Helps(bool toDisk) {
@@ -127,9 +127,8 @@ void SharedReading::Work(unsigned thread) {
 }
 
 bool SharedReading::Move(std::int64_t chunk, Stage from, Stage to) {
-    const auto mark = [&](Stage stage) { return static_cast<std::uint64_t>(chunk) << 2 | stage; };
-    std::uint64_t expected = mark(from);
-    return marks_[SlotIndex(chunk, kMarks)].compare_exchange_strong(expected, mark(to));
+    std::uint64_t expected = MarkOf(chunk, from);
+    return marks_[SlotIndex(chunk, kMarks)].compare_exchange_strong(expected, MarkOf(chunk, to));
 }
 
 void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip) {
@@ -184,7 +183,7 @@ bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>
     }
     // The reading is this thread's until the turn passes.
     if (skip != nullptr) *skip = reading_.AheadWanted();
-    marks_[SlotIndex(chunk, kMarks)].store(static_cast<std::uint64_t>(chunk + kMarks) << 2 | kOpen);
+    marks_[SlotIndex(chunk, kMarks)].store(MarkOf(chunk + kMarks, kOpen));
     PassTurn(chunk + 1);
     return true;
 }

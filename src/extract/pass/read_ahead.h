@@ -84,6 +84,9 @@ class SharedReading final {
     // its owner, or taken over by the other thread.
     enum Stage : std::uint64_t { kOpen, kOwned, kFeeding, kTaken };
     static constexpr std::int64_t kMarks = 4;
+    static std::uint64_t MarkOf(std::int64_t chunk, Stage stage) {
+        return static_cast<std::uint64_t>(chunk) << 2 | stage;
+    }
 
     void Work(unsigned thread);
     // Moves the chunk's mark from one stage to another; false where it stood elsewhere.
