@@ -1,6 +1,7 @@
 // Every decoding kernel of this build against the literal block algorithm, whole and in chunks
 // whose sizes come from the input; every kernel's finder of special bytes against the bytes that
-// may stand in Base64 text, written out here; also Base64DecodeStream over memory streams.
+// may stand in Base64 text, written out here, and its plain decoder against the two; also
+// Base64DecodeStream over memory streams.
 //
 // Input: one byte that picks the skip (low two bits) and seeds the chunk sizes, then the text.
 #include <algorithm>
@@ -75,6 +76,23 @@ std::size_t FindIn(base64::SpecialFinder find, const std::uint8_t* text, std::si
     return find(copy.get(), n);
 }
 
+// Whether the plain decoder of `kernel` on text[0..n) (in a heap block of exactly its size) gives
+// what the decoder gives where the model finds no special byte, and refuses the text elsewhere.
+bool PlainAgrees(const base64::KernelInfo& kernel, const std::uint8_t* text, std::size_t n) {
+    auto copy = std::make_unique<std::uint8_t[]>(n);
+    if (n > 0) std::memcpy(copy.get(), text, n);
+    const std::size_t room = base64::Decoder::OutputBound(n);
+    auto want = std::make_unique<std::uint8_t[]>(room);
+    auto got = std::make_unique<std::uint8_t[]>(room);
+    base64::Carry wantCarry, gotCarry;
+    const std::size_t wantCount = kernel.decode(copy.get(), n, want.get(), wantCarry);
+    const std::size_t gotCount = kernel.decodePlain(copy.get(), n, got.get(), gotCarry);
+    if (FirstSpecial(text, n) != n) return gotCount == base64::kNotPlain;
+    return gotCount == wantCount && std::memcmp(got.get(), want.get(), gotCount) == 0 &&
+           gotCarry.count == wantCarry.count &&
+           std::memcmp(gotCarry.chars, wantCarry.chars, gotCarry.count) == 0;
+}
+
 }  // namespace
 }  // namespace b64pdf::fuzz
 
@@ -99,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t found = FindIn(kernel.findSpecial, text, textSize, from);
             Check(found == FirstSpecial(text + from, textSize - from),
                   "a finder of special bytes disagrees with the model", kernel.name);
+            Check(PlainAgrees(kernel, text + from, found) &&
+                      PlainAgrees(kernel, text + from, textSize - from),
+                  "a plain decoder disagrees with the decoder and the model", kernel.name);
             from += found + 1;
         }
     }

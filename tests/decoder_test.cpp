@@ -331,6 +331,59 @@ TEST_P(KernelTest, FindsTheFirstSpecialByteAtEveryPositionOfEveryLength) {
     }
 }
 
+// The plain kernel against the kernel and the finder: on text without a special byte, the same
+// bytes and carry, whatever was carried in; with one anywhere, kNotPlain. Texts with separators
+// in most vectors, lines of MIME and one long line (whole vectors, where only the decoding meets
+// "="), up to past two stretches of the stage, a special byte at every place of the short ones.
+TEST_P(KernelTest, DecodesPlainTextAsTheKernelDoesAndRefusesAnyOther) {
+    std::mt19937 rng(19);
+    const std::string clean = test::EncodeBase64(test::MakeDocument(7000, 9));
+    const auto check = [&](const Bytes& text, std::size_t carried, bool plain) {
+        base64::Carry kernelCarry, plainCarry;
+        for (std::size_t i = 0; i < carried; ++i)
+            kernelCarry.chars[kernelCarry.count++] = static_cast<std::uint8_t>('A' + i);
+        plainCarry = kernelCarry;
+        Bytes want(base64::Decoder::OutputBound(text.size()) + 3);
+        Bytes got(want.size());
+        const std::size_t wantCount =
+            Kernel().decode(text.data(), text.size(), want.data(), kernelCarry);
+        const std::size_t gotCount =
+            Kernel().decodePlain(text.data(), text.size(), got.data(), plainCarry);
+        if (!plain) return gotCount == base64::kNotPlain;
+        return gotCount == wantCount && std::equal(got.begin(), got.begin() + gotCount,
+                                                   want.begin()) &&
+               plainCarry.count == kernelCarry.count &&
+               std::equal(plainCarry.chars, plainCarry.chars + plainCarry.count,
+                          kernelCarry.chars);
+    };
+    for (std::size_t size = 0; size <= 200; ++size) {
+        const Bytes shapes[] = {PlainText(rng, size), ToBytes(clean.substr(0, size)),
+                                ToBytes(test::WrapLines(clean, 76, "\r\n").substr(0, size))};
+        for (const Bytes& text : shapes) {
+            ASSERT_TRUE(check(text, size % 4, true)) << "plain text of " << size;
+            for (std::size_t at = 0; at < size; ++at) {
+                Bytes probe = text;
+                probe[at] = kSpecials[rng() % kSpecials.size()];
+                ASSERT_TRUE(check(probe, rng() % 4, false)) << "size " << size << " at " << at;
+            }
+        }
+    }
+    for (const std::size_t size : {4095, 4096, 4097, 9000}) {
+        const Bytes shapes[] = {PlainText(rng, size), ToBytes(clean.substr(0, size)),
+                                ToBytes(test::WrapLines(clean, 76, "\r\n").substr(0, size))};
+        for (const Bytes& text : shapes) {
+            ASSERT_TRUE(check(text, 0, true)) << "plain text of " << size;
+            for (const std::size_t at : {std::size_t{0}, std::size_t{4064}, std::size_t{4095},
+                                         std::size_t{4096}, size - 33, size - 5, size - 1}) {
+                if (at >= size) continue;
+                Bytes probe = text;
+                probe[at] = at % 2 == 0 ? '=' : kSpecials[rng() % kSpecials.size()];
+                ASSERT_TRUE(check(probe, 0, false)) << "size " << size << " at " << at;
+            }
+        }
+    }
+}
+
 // The bytes that may stand in Base64 text of either alphabet, written out here apart from the
 // tables: the alphabets, "=", separators and the bytes of escapes.
 bool Textual(std::uint8_t b) {

@@ -100,10 +100,9 @@ TEST(TwoCores, EverySourceGivesTheDocumentsThatOneThreadGives) {
             for (const bool pipe : {false, true}) EXPECT_EQ(FirstOf(c.text, pipe), first) << pipe;
             SetTakingOver(TakingOver::kAsBuilt);
             const std::uint64_t taken = ChunksTakenAhead() - before;
-            if (std::string(way.cores) == "1") {
-                EXPECT_EQ(taken, 0u);
-            }
-            if (way.taking == TakingOver::kNever && c.ahead) {
+            // One thread decodes a chunk ahead too, as it reads it.
+            const bool oneThread = std::string(way.cores) == "1";
+            if ((oneThread || way.taking == TakingOver::kNever) && c.ahead) {
                 EXPECT_GT(taken, 3u);
             }
         }

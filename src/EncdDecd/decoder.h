@@ -20,6 +20,13 @@ struct Carry {
 using Kernel = std::size_t (*)(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                                Carry& carry);
 
+// The same where in[0..n) holds no special byte (see SpecialFinder): the bytes and carry that the
+// kernel would give. Where it holds one, returns kNotPlain instead, and what it left at `out` and
+// in `carry` is no one's to read. It classifies each byte once, where a finder and then the kernel
+// would each look at it.
+using PlainKernel = Kernel;
+inline constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
+
 // Index of the first byte of in[0..n) that is neither a character of the alphabet (A-Z a-z 0-9
 // + /) nor a separator that encoders put between characters (CR, LF, blank, tab, NUL); n when
 // there is none. "=" is such a byte: what follows it decides where an encoding ends.
@@ -35,6 +42,7 @@ using TextRunFinder = std::size_t (*)(const std::uint8_t* in, std::size_t n, std
 struct KernelInfo {
     const char* name;
     Kernel decode;
+    PlainKernel decodePlain;
     SpecialFinder findSpecial;
     TextRunFinder findTextRun;
     bool (*supported)();
@@ -50,6 +58,8 @@ std::span<const KernelInfo> Kernels();
 const KernelInfo& ActiveKernel();
 
 std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+std::size_t DecodePlainScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                              Carry& carry);
 std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n);
 std::size_t FindTextRunScalar(const std::uint8_t* in, std::size_t n, std::size_t& run,
                               std::size_t need);

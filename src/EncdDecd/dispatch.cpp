@@ -15,14 +15,16 @@ bool Always() {
 
 // From slow to fast: the last one that runs here is the default.
 constexpr KernelInfo kKernels[] = {
-    {"scalar", DecodeScalar, FindSpecialScalar, FindTextRunScalar, Always, ""},
+    {"scalar", DecodeScalar, DecodePlainScalar, FindSpecialScalar, FindTextRunScalar, Always,
+     ""},
 #if B64PDF_X86
-    {"avx2", DecodeAvx2, FindSpecialAvx2, FindTextRunAvx2, CpuRunsAvx2, "AVX2 and POPCNT"},
-    {"avx512", DecodeAvx512, FindSpecialAvx512, FindTextRunAvx512, CpuRunsAvx512,
-     "AVX-512 F, BW, VBMI and VBMI2 with POPCNT"},
+    {"avx2", DecodeAvx2, DecodePlainAvx2, FindSpecialAvx2, FindTextRunAvx2, CpuRunsAvx2,
+     "AVX2 and POPCNT"},
+    {"avx512", DecodeAvx512, DecodePlainAvx512, FindSpecialAvx512, FindTextRunAvx512,
+     CpuRunsAvx512, "AVX-512 F, BW, VBMI and VBMI2 with POPCNT"},
 #endif
 #if B64PDF_WASM_SIMD
-    {"simd128", DecodeSimd128, FindSpecialSimd128, FindTextRunSimd128, Always,
+    {"simd128", DecodeSimd128, DecodePlainSimd128, FindSpecialSimd128, FindTextRunSimd128, Always,
      "WebAssembly SIMD"},
 #endif
 };

@@ -241,6 +241,11 @@ B64PDF_AVX2 std::size_t DecodeAvx2(const std::uint8_t* in, std::size_t n, std::u
     return Decode<Avx2>(in, n, out, carry);
 }
 
+B64PDF_AVX2 std::size_t DecodePlainAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                                        Carry& carry) {
+    return Decode<Avx2, true>(in, n, out, carry);
+}
+
 B64PDF_AVX2 std::size_t FindSpecialAvx2(const std::uint8_t* in, std::size_t n) {
     return FindSpecial<Avx2>(in, n);
 }

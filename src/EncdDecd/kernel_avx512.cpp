@@ -127,6 +127,11 @@ B64PDF_AVX512 std::size_t DecodeAvx512(const std::uint8_t* in, std::size_t n, st
     return Decode<Avx512>(in, n, out, carry);
 }
 
+B64PDF_AVX512 std::size_t DecodePlainAvx512(const std::uint8_t* in, std::size_t n,
+                                            std::uint8_t* out, Carry& carry) {
+    return Decode<Avx512, true>(in, n, out, carry);
+}
+
 B64PDF_AVX512 std::size_t FindSpecialAvx512(const std::uint8_t* in, std::size_t n) {
     return FindSpecial<Avx512>(in, n);
 }

@@ -36,24 +36,34 @@
 namespace b64pdf::base64 {
 namespace {
 
-// Gathers the values of the Base64 characters of in[0..n) at dst; returns their count.
-template <class Isa>
+// Gathers the values of the Base64 characters of in[0..n) at dst; returns their count. With
+// kPlainOnly, adds to `special` the special bytes of each vector that holds a byte other than a
+// character or "=": a vector gathered whole holds none but "=", which the decoding meets.
+template <class Isa, bool kPlainOnly>
 B64PDF_LOOP std::size_t GatherAll(const typename Isa::Tables& t, const std::uint8_t* in,
-                                  std::size_t n, std::uint8_t* dst) {
+                                  std::size_t n, std::uint8_t* dst, typename Isa::Mask& special) {
     std::size_t fill = 0;
     std::size_t at = 0;
-    for (; n - at >= Isa::kWidth; at += Isa::kWidth)
-        fill += Isa::GatherBlock(t, in + at, n - at, dst + fill);
+    for (; n - at >= Isa::kWidth; at += Isa::kWidth) {
+        const std::size_t got = Isa::GatherBlock(t, in + at, n - at, dst + fill);
+        fill += got;
+        if constexpr (kPlainOnly)
+            if (got != Isa::kWidth) special |= Isa::Special(t, Isa::Load(in + at));
+    }
     if (at == n) return fill;
-    return fill + Isa::GatherVector(t, Isa::LoadTail(in + at, n - at), dst + fill);
+    // The tail's padding is NUL, a separator.
+    const typename Isa::Vector tail = Isa::LoadTail(in + at, n - at);
+    if constexpr (kPlainOnly) special |= Isa::Special(t, tail);
+    return fill + Isa::GatherVector(t, tail, dst + fill);
 }
 
 // Decodes the staged values a vector at a time, moves those left (fewer than a vector) to the
-// front of the stage and returns how many it took.
-template <class Isa>
+// front of the stage and returns how many it took. With kPlainOnly it stops at a vector that
+// holds "=", and sets `padded`.
+template <class Isa, bool kPlainOnly>
 B64PDF_LOOP std::size_t DecodeAll(const typename Isa::Tables& t, std::uint8_t* stage,
                                   std::size_t fill, std::uint8_t*& end,
-                                  const std::uint8_t* outEnd) {
+                                  const std::uint8_t* outEnd, bool& padded) {
     constexpr std::size_t kWidth = Isa::kWidth;
     // A local end: stores through a byte pointer could change a referenced one.
     std::uint8_t* out = end;
@@ -61,6 +71,10 @@ B64PDF_LOOP std::size_t DecodeAll(const typename Isa::Tables& t, std::uint8_t* s
     for (; fill - k >= kWidth; k += kWidth) {
         const typename Isa::Vector values = Isa::Load(stage + k);
         if (Isa::HasPad(values)) {
+            if constexpr (kPlainOnly) {
+                padded = true;
+                return 0;
+            }
             out += staging::DecodeValueGroups(stage + k, kWidth / 4, out);
             continue;
         }
@@ -77,16 +91,28 @@ B64PDF_LOOP std::size_t DecodeAll(const typename Isa::Tables& t, std::uint8_t* s
     return k;
 }
 
-// The decoding kernel: gathers a stretch of input, then decodes what it staged.
-template <class Isa>
+// The decoding kernel: gathers a stretch of input, then decodes what it staged. With kPlainOnly
+// (see PlainKernel) it gives up on the first stretch that holds a special byte: every byte is
+// classified once, as it is gathered, and a text that holds none decodes as it would without.
+template <class Isa, bool kPlainOnly = false>
 B64PDF_LOOP std::size_t Decode(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                                Carry& carry) {
     const typename Isa::Tables t = Isa::LoadTables();
     staging::Frame frame(carry, out, n);
+    typename Isa::Mask special = 0;
+    bool padded = false;
     for (std::size_t at = 0; at < n; at += staging::kStretch) {
-        frame.fill += GatherAll<Isa>(t, in + at, std::min(staging::kStretch, n - at), frame.Free());
-        frame.fill -= DecodeAll<Isa>(t, frame.stage, frame.fill, frame.out, frame.outEnd);
+        frame.fill += GatherAll<Isa, kPlainOnly>(t, in + at, std::min(staging::kStretch, n - at),
+                                                 frame.Free(), special);
+        if (kPlainOnly && special != 0) return kNotPlain;
+        frame.fill -=
+            DecodeAll<Isa, kPlainOnly>(t, frame.stage, frame.fill, frame.out, frame.outEnd, padded);
+        if (kPlainOnly && padded) return kNotPlain;
     }
+    // The values left, fewer than a vector, have not met the look for "=".
+    if (kPlainOnly && std::find(frame.stage, frame.stage + frame.fill, kPadValue) !=
+                          frame.stage + frame.fill)
+        return kNotPlain;
     return frame.Finish(carry);
 }
 

@@ -95,6 +95,13 @@ std::size_t DecodeScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* ou
     return static_cast<std::size_t>(out - start);
 }
 
+// Here the bytes are classified in a pass of their own first.
+std::size_t DecodePlainScalar(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                              Carry& carry) {
+    if (FindSpecialScalar(in, n) != n) return kNotPlain;
+    return DecodeScalar(in, n, out, carry);
+}
+
 std::size_t FindSpecialScalar(const std::uint8_t* in, std::size_t n) {
     std::size_t i = 0;
     // Eight lookups and one branch a step while the text goes on.

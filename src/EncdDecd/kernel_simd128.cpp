@@ -197,6 +197,11 @@ std::size_t DecodeSimd128(const std::uint8_t* in, std::size_t n, std::uint8_t* o
     return Decode<Simd128>(in, n, out, carry);
 }
 
+std::size_t DecodePlainSimd128(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                               Carry& carry) {
+    return Decode<Simd128, true>(in, n, out, carry);
+}
+
 std::size_t FindSpecialSimd128(const std::uint8_t* in, std::size_t n) {
     return FindSpecial<Simd128>(in, n);
 }

@@ -23,11 +23,15 @@ namespace b64pdf::base64 {
 #if B64PDF_X86
 // AVX2 with POPCNT.
 std::size_t DecodeAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+std::size_t DecodePlainAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                            Carry& carry);
 std::size_t FindSpecialAvx2(const std::uint8_t* in, std::size_t n);
 std::size_t FindTextRunAvx2(const std::uint8_t* in, std::size_t n, std::size_t& run,
                             std::size_t need);
 // AVX-512 F, BW, VBMI and VBMI2 with POPCNT.
 std::size_t DecodeAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+std::size_t DecodePlainAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                              Carry& carry);
 std::size_t FindSpecialAvx512(const std::uint8_t* in, std::size_t n);
 std::size_t FindTextRunAvx512(const std::uint8_t* in, std::size_t n, std::size_t& run,
                               std::size_t need);
@@ -41,6 +45,8 @@ bool CpuRunsAvx512();
 #if B64PDF_WASM_SIMD
 // WebAssembly's 128-bit SIMD: a module that holds it loads only where the browser runs it.
 std::size_t DecodeSimd128(const std::uint8_t* in, std::size_t n, std::uint8_t* out, Carry& carry);
+std::size_t DecodePlainSimd128(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                               Carry& carry);
 std::size_t FindSpecialSimd128(const std::uint8_t* in, std::size_t n);
 std::size_t FindTextRunSimd128(const std::uint8_t* in, std::size_t n, std::size_t& run,
                                std::size_t need);

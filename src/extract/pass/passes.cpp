@@ -43,6 +43,14 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
         MemoryBlock chunk(bufferSizes.chunk);
         std::unique_ptr<MemoryBlock> swapped;
         if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(bufferSizes.chunk);
+        // A lone reading in the standard alphabet takes the chunks deep in a document decoded
+        // ahead, as the shared reading's threads do: then each byte is classified once, as it is
+        // decoded.
+        std::unique_ptr<MemoryBlock> decoded;
+        if (readings.size() == 1 && !anyUrlSafe)
+            decoded = std::make_unique<MemoryBlock>(
+                base64::Decoder::OutputBound(bufferSizes.chunk));
+        std::optional<unsigned> skip;
         text.SetPosition(start);
         for (;;) {
             const std::size_t got = text.Read(chunk.Data(), bufferSizes.chunk);
@@ -50,8 +58,12 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
             if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
             // Names are read in the text as it stands, "-" and "_" included.
             if (recent) recent->Show(chunk.Data(), got, raw);
+            std::optional<DecodedAhead> ahead;
+            if (skip) ahead = DecodeAhead(chunk.Data(), got, *skip, *decoded);
             for (Reading* r : readings)
-                r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw);
+                r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw,
+                        ahead ? &*ahead : nullptr);
+            if (decoded) skip = (*readings.begin())->AheadWanted();
             if (recent) recent->Keep();
             raw += static_cast<std::int64_t>(got);
             if (stopLater()) return;

@@ -61,6 +61,25 @@ std::size_t GroupGuess(const std::uint8_t* text, std::size_t n, unsigned skip) {
 
 }  // namespace
 
+std::optional<DecodedAhead> DecodeAhead(const std::uint8_t* text, std::size_t n, unsigned skip,
+                                        MemoryBlock& decoded) {
+    const base64::KernelInfo& kernel = base64::ActiveKernel();
+    DecodedAhead d{};
+    d.text = text;
+    d.n = n;
+    d.from = GroupGuess(text, n, skip);
+    d.skip = skip;
+    d.bytes = decoded.Data();
+    // The text before the guess is looked at apart; the rest as it is decoded.
+    if (kernel.findSpecial(text, d.from) != d.from) return std::nullopt;
+    d.count = kernel.decodePlain(text + d.from, n - d.from, decoded.Data(), d.carry);
+    if (d.count == base64::kNotPlain) return std::nullopt;
+    // The plain kernel's bytes are the decoder's own.
+    d.kernel = kernel.decode;
+    d.plusOrSlash = std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
+    return d;
+}
+
 SharedReading::Lane::Lane()
     : text(bufferSizes.chunk), decoded(base64::Decoder::OutputBound(bufferSizes.chunk)) {}
 
@@ -142,20 +161,7 @@ void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsi
         lane.failure = std::current_exception();
         return;
     }
-    const std::uint8_t* text = lane.text.Data();
-    const std::size_t n = lane.n;
-    const base64::KernelInfo& kernel = base64::ActiveKernel();
-    if (n == 0 || !skip || kernel.findSpecial(text, n) != n) return;
-    DecodedAhead d{};
-    d.text = text;
-    d.n = n;
-    d.from = GroupGuess(text, n, *skip);
-    d.skip = *skip;
-    d.bytes = lane.decoded.Data();
-    d.count = kernel.decode(text + d.from, n - d.from, lane.decoded.Data(), d.carry);
-    d.kernel = kernel.decode;
-    d.plusOrSlash = std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
-    lane.ahead = d;
+    if (lane.n > 0 && skip) lane.ahead = DecodeAhead(lane.text.Data(), lane.n, *skip, lane.decoded);
 }
 
 bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>* skip) {

@@ -49,6 +49,11 @@ struct DecodedAhead {
     bool plusOrSlash;  // the chunk holds "+" or "/"
 };
 
+// The chunk text[0..n) decoded into `decoded` (room for OutputBound(n) bytes) for a reading that
+// wants it so (`skip`: see Reading::AheadWanted), where it is plain; none where it is not.
+std::optional<DecodedAhead> DecodeAhead(const std::uint8_t* text, std::size_t n, unsigned skip,
+                                        MemoryBlock& decoded);
+
 class SharedReading final {
   public:
     // Whether the readings say they want no more.
