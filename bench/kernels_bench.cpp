@@ -1,7 +1,7 @@
-// Throughput of each kernel on each input shape, of its decoding (KERNEL/SHAPE) and of its finder
+// Throughput of each kernel on each input shape, of its decoding (KERNEL/SHAPE), of its finder
 // of special bytes (KERNEL/find/SHAPE, which scans the whole text: it holds no special byte but
-// the "=" at its end): the counter GB is in GB/s (10^9 bytes a second) of Base64 text, by CPU
-// time.
+// the "=" at its end) and of its plain decoding (KERNEL/plain/SHAPE, the text before that "="):
+// the counter GB is in GB/s (10^9 bytes a second) of Base64 text, by CPU time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,6 +51,25 @@ void FindSpecial(benchmark::State& state, const KernelInfo& kernel,
     CountText(state, text);
 }
 
+void DecodePlain(benchmark::State& state, const KernelInfo& kernel,
+                 const b64pdf::bench::Shape& shape) {
+    const std::string text = b64pdf::bench::MakeText(shape, kTextSize);
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t plain = kernel.findSpecial(in, text.size());
+    std::vector<std::uint8_t> out(Decoder::OutputBound(plain));
+    for (auto _ : state) {
+        b64pdf::base64::Carry carry;
+        const std::size_t got = kernel.decodePlain(in, plain, out.data(), carry);
+        if (got == b64pdf::base64::kNotPlain) {
+            state.SkipWithError("the plain decoder refused plain text");
+            return;
+        }
+        benchmark::DoNotOptimize(got);
+        benchmark::ClobberMemory();
+    }
+    CountText(state, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +80,9 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(name.c_str(), DecodeText, kernel, shape);
             const std::string find = std::string(kernel.name) + "/find/" + std::string(shape.name);
             benchmark::RegisterBenchmark(find.c_str(), FindSpecial, kernel, shape);
+            const std::string plain =
+                std::string(kernel.name) + "/plain/" + std::string(shape.name);
+            benchmark::RegisterBenchmark(plain.c_str(), DecodePlain, kernel, shape);
         }
     }
     benchmark::Initialize(&argc, argv);
