@@ -33,6 +33,11 @@ std::string Utf16(const std::string& text) {
     return wide;
 }
 
+std::string UrlSafe(std::string text) {
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return text;
+}
+
 // The shapes that Base64 text of a document comes in, each made from the document.
 struct Shape {
     const char* what;
@@ -154,6 +159,7 @@ TEST(OnePass, ReadsTheSourceOnce) {
         {"JSON escapes", kShapes[3].make(document), 1},
         {"UTF-16", kShapes[4].make(document), 1},
         {"quoted reply", "> " + quoted, 2},
+        {"URL-safe", UrlSafe(Lines(document)), 2},
         {"no document", Lines(image), 2},
     };
     for (const auto& c : cases) {
@@ -165,6 +171,27 @@ TEST(OnePass, ReadsTheSourceOnce) {
         const double size = static_cast<double>(c.text.size());
         EXPECT_LE(static_cast<double>(source.BytesRead()), c.readings * size + 1024) << c.what;
     }
+}
+
+// The whole text's readings stop counting while the URL-safe stretches decode a document, which
+// wins when whole; where it breaks off, they count once more, and the whole text's document is
+// the one found.
+TEST(OnePass, TheWholeTextCountsAgainWhereAUrlSafeDocumentBreaksOff) {
+    const Bytes document = test::MakeDocument(3 * bufferSizes.chunk, 12);
+    const Bytes cutSource = test::MakeDocument(2 * bufferSizes.chunk, 13);
+    const Bytes cut(cutSource.begin(), cutSource.end() - 1000);
+    std::string text = "> ";
+    for (const char ch : Lines(document))
+        text += ch == '\n' ? std::string("\n> ") : std::string{ch};
+    text += "\n--\n" + UrlSafe(test::WrapLines(test::EncodeBase64(cut), 76, "\n"));
+    ScriptedStream source(text), output;
+    ASSERT_TRUE(CopyDocument(source, output));
+    EXPECT_TRUE(output.Content() == document);
+    // The stretches in each alphabet, the whole text counted twice, and the writing up to the
+    // end of the document (half the text).
+    const double size = static_cast<double>(text.size());
+    EXPECT_LE(static_cast<double>(source.BytesRead()), 3.5 * size + 1024);
+    EXPECT_GT(static_cast<double>(source.BytesRead()), 3 * size);
 }
 
 // However the source's escapes and line breaks cut the decoded bytes, the output is written in

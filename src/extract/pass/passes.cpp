@@ -20,8 +20,13 @@ namespace {
 // the standard alphabet that looks for no names, of a text that two threads can read at once,
 // shares the work with the other core where one is free (`toDisk`: the documents are written to
 // a disk, on a core of their own).
-void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
-              Scope scope, RecentText* recent, bool toDisk) {
+//
+// Readings after the first that only count (`countersYield`) stop where the first is deep in a
+// document: it wins when the document is whole, and the text from there on is then decoded once.
+// Returns false where they stopped so and the first found nothing after all: their counts are
+// then not to be trusted.
+bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*> readings,
+              Scope scope, RecentText* recent, bool toDisk, bool countersYield = false) {
     const auto stopLater = [&] {
         bool found = false;
         for (Reading* r : readings) {
@@ -32,24 +37,26 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
         return std::all_of(readings.begin(), readings.end(),
                            [](const Reading* r) { return r->Stopped(); });
     };
+    Reading& lead = **readings.begin();
+    const auto leadAlone = [&] {
+        return std::all_of(readings.begin() + 1, readings.end(),
+                           [](const Reading* r) { return r->Stopped(); });
+    };
     const bool anyUrlSafe = std::any_of(readings.begin(), readings.end(),
                                         [](const Reading* r) { return r->Mode().urlSafe; });
     std::int64_t raw = start;
+    bool yielded = false;
     if (readings.size() == 1 && !anyUrlSafe && recent == nullptr && text.ReadsInParallel() &&
         SharedReading::Helps(toDisk)) {
-        SharedReading shared(text, start, **readings.begin(), stopLater);
-        if (!shared.Run(raw)) return;
+        SharedReading shared(text, start, lead, stopLater);
+        if (!shared.Run(raw)) return true;
     } else {
         MemoryBlock chunk(bufferSizes.chunk);
         std::unique_ptr<MemoryBlock> swapped;
         if (anyUrlSafe) swapped = std::make_unique<MemoryBlock>(bufferSizes.chunk);
-        // A lone reading in the standard alphabet takes the chunks deep in a document decoded
-        // ahead, as the shared reading's threads do: then each byte is classified once, as it is
-        // decoded.
-        std::unique_ptr<MemoryBlock> decoded;
-        if (readings.size() == 1 && !anyUrlSafe)
-            decoded = std::make_unique<MemoryBlock>(
-                base64::Decoder::OutputBound(bufferSizes.chunk));
+        // The first reading, once alone, takes the chunks deep in a document decoded ahead, as
+        // the shared reading's threads do: then each byte is classified once, as it is decoded.
+        MemoryBlock decoded(base64::Decoder::OutputBound(bufferSizes.chunk));
         std::optional<unsigned> skip;
         text.SetPosition(start);
         for (;;) {
@@ -58,21 +65,30 @@ void ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
             if (swapped) SwapUrlSafeAlphabet(chunk.Data(), got, swapped->Data());
             // Names are read in the text as it stands, "-" and "_" included.
             if (recent) recent->Show(chunk.Data(), got, raw);
+            const auto textOf = [&](const Reading& r) {
+                return r.Mode().urlSafe ? swapped->Data() : chunk.Data();
+            };
             std::optional<DecodedAhead> ahead;
-            if (skip) ahead = DecodeAhead(chunk.Data(), got, *skip, *decoded);
+            if (skip) ahead = DecodeAhead(textOf(lead), got, *skip, decoded);
             for (Reading* r : readings)
-                r->Feed(r->Mode().urlSafe ? swapped->Data() : chunk.Data(), got, raw,
-                        ahead ? &*ahead : nullptr);
-            if (decoded) skip = (*readings.begin())->AheadWanted();
+                r->Feed(textOf(*r), got, raw, r == &lead && ahead ? &*ahead : nullptr);
+            const std::optional<unsigned> wanted = lead.AheadWanted();
+            if (wanted && countersYield && !leadAlone()) {
+                for (Reading* r : readings)
+                    if (r != &lead) r->Stop();
+                yielded = true;
+            }
+            skip = leadAlone() ? wanted : std::nullopt;
             if (recent) recent->Keep();
             raw += static_cast<std::int64_t>(got);
-            if (stopLater()) return;
+            if (stopLater()) return !yielded || lead.Count() > 0;
         }
     }
     for (Reading* r : readings) {
         r->Finish(raw);
         stopLater();
     }
+    return !yielded || lead.Count() > 0;
 }
 
 // A target as the readings see it: the same, but for the offsets it lists, which the readings
@@ -128,14 +144,25 @@ std::size_t ReadPasses(TStream& source, DocumentTarget& outside, Scope scope) {
     // Else one more reading serves three ways, in order of preference: the URL-safe stretches
     // write as they go, as they win whenever they hold a document; the whole text's readings in
     // either alphabet only count theirs. The first of those that found any reads the source once
-    // more, writing. So nothing is set aside, and the source is read three times at most.
-    CountingTarget counted;
+    // more, writing. So nothing is set aside, and the source is read three times at most, but
+    // where the whole text's readings stopped to let a document of the URL-safe stretches be
+    // decoded alone and that document broke off: then they read it once more, a fourth time.
     Reading urlSafe({true, true}, target, scope, recent);
-    Reading wholeStandard({false, false}, counted, scope);
-    Reading wholeUrlSafe({false, true}, counted, scope);
-    ReadOnce(stream, start, {&urlSafe, &wholeStandard, &wholeUrlSafe}, scope, recent, toDisk);
+    CountingTarget counted;
+    std::optional<Reading> wholeStandard, wholeUrlSafe;
+    const auto whole = [&] {
+        wholeStandard.emplace(ReadMode{false, false}, counted, scope);
+        wholeUrlSafe.emplace(ReadMode{false, true}, counted, scope);
+    };
+    whole();
+    const bool counts = ReadOnce(stream, start, {&urlSafe, &*wholeStandard, &*wholeUrlSafe},
+                                 scope, recent, toDisk, true);
     if (urlSafe.Count() > 0) return urlSafe.Count();
-    for (const Reading* located : {&wholeStandard, &wholeUrlSafe}) {
+    if (!counts) {
+        whole();
+        ReadOnce(stream, start, {&*wholeStandard, &*wholeUrlSafe}, scope, nullptr, toDisk);
+    }
+    for (const Reading* located : {&*wholeStandard, &*wholeUrlSafe}) {
         if (located->Count() == 0) continue;
         Reading writing(located->Mode(), target, scope, recent);
         ReadOnce(stream, start, {&writing}, scope, recent, toDisk);

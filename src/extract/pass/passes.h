@@ -1,8 +1,9 @@
 // The passes over the source that find its documents: the stretches in the standard alphabet
 // first; when none holds a document, the source read once more, as one text when it holds no "-"
 // or "_", else at once for the URL-safe stretches (which write as they go) and the whole text in
-// either alphabet (only counted); and when only the whole text holds documents, a last pass that
-// writes them. Each pass is one forward reading from where the source stood.
+// either alphabet (only counted; they stop where a document of the URL-safe stretches is being
+// decoded, and count once more if it breaks off); and when only the whole text holds documents,
+// a last pass that writes them. Each pass is one forward reading from where the source stood.
 #pragma once
 
 #include <cstddef>
