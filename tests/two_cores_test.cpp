@@ -7,6 +7,7 @@
 #include <string>
 
 #include "extract/pass/read_ahead.h"
+#include "extract/pass/sizes.h"
 #include "platform/cores.h"
 #include "support/environment.h"
 #include "support/extraction.h"
@@ -27,6 +28,19 @@ struct Case {
 
 std::string Mime(const Bytes& document) {
     return test::WrapLines(test::EncodeBase64(document), 76, "\r\n");
+}
+
+// JSON whose second chunk ends inside an escape of CR LF, after its backslash: the chunk is
+// decoded ahead up to there, and the next is read as it stands.
+std::string Json(const Bytes& document) {
+    constexpr std::size_t kLine = 76 + 4;
+    const std::string key = "\"data\": \"";
+    const std::size_t cut = 2 * bufferSizes.chunk - 1;
+    const std::size_t start = (cut - 76) % kLine;  // where the Base64 text begins, modulo a line
+    std::string json = "{" + std::string((start + 2 * kLine - 1 - key.size()) % kLine, ' ');
+    json += key + test::WrapLines(test::EncodeBase64(document), 76, "\\r\\n") + "\"}";
+    EXPECT_EQ(json.substr(cut, 4), "\\r\\n");
+    return json;
 }
 
 std::vector<Case> Cases() {
@@ -53,6 +67,13 @@ std::vector<Case> Cases() {
         {"two encodings joined by padding",
          test::EncodeBase64(test::ToBytes("note")) + test::WrapLines(test::EncodeBase64(a), 76,
                                                                         "\n"),
+         {a},
+         true},
+        // Lines between escapes of line breaks.
+        {"JSON with \\r\\n escapes", Json(a), {a}, true},
+        {"XML with &#13;&#10; references",
+         "<doc><data>" + test::WrapLines(test::EncodeBase64(a), 76, "&#13;&#10;") +
+             "</data></doc>",
          {a},
          true},
         // A mail part inside the decoded bytes: its text is a layer, read by a reading of its own.

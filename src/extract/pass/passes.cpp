@@ -57,6 +57,7 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
         // The first reading, once alone, takes the chunks deep in a document decoded ahead, as
         // the shared reading's threads do: then each byte is classified once, as it is decoded.
         MemoryBlock decoded(base64::Decoder::OutputBound(bufferSizes.chunk));
+        MemoryBlock unescaped(bufferSizes.chunk);
         std::optional<unsigned> skip;
         text.SetPosition(start);
         for (;;) {
@@ -69,7 +70,7 @@ bool ReadOnce(TStream& text, std::int64_t start, std::initializer_list<Reading*>
                 return r.Mode().urlSafe ? swapped->Data() : chunk.Data();
             };
             std::optional<DecodedAhead> ahead;
-            if (skip) ahead = DecodeAhead(textOf(lead), got, *skip, decoded);
+            if (skip) ahead = DecodeAhead(textOf(lead), got, *skip, decoded, unescaped);
             for (Reading* r : readings)
                 r->Feed(textOf(*r), got, raw, r == &lead && ahead ? &*ahead : nullptr);
             const std::optional<unsigned> wanted = lead.AheadWanted();

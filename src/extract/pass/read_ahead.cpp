@@ -9,6 +9,7 @@
 #include "EncdDecd/group.h"
 #include "extract/pass/reading.h"
 #include "extract/pass/sizes.h"
+#include "extract/pass/text_reader.h"
 #include "platform/cores.h"
 #include "platform/errors.h"
 
@@ -62,26 +63,38 @@ std::size_t GroupGuess(const std::uint8_t* text, std::size_t n, unsigned skip) {
 }  // namespace
 
 std::optional<DecodedAhead> DecodeAhead(const std::uint8_t* text, std::size_t n, unsigned skip,
-                                        MemoryBlock& decoded) {
+                                        MemoryBlock& decoded, MemoryBlock& unescaped) {
     const base64::KernelInfo& kernel = base64::ActiveKernel();
     DecodedAhead d{};
-    d.text = text;
-    d.n = n;
-    d.from = GroupGuess(text, n, skip);
+    d.source = text;
     d.skip = skip;
     d.bytes = decoded.Data();
-    // The text before the guess is looked at apart; the rest as it is decoded.
-    if (kernel.findSpecial(text, d.from) != d.from) return std::nullopt;
-    d.count = kernel.decodePlain(text + d.from, n - d.from, decoded.Data(), d.carry);
-    if (d.count == base64::kNotPlain) return std::nullopt;
+    // The plain text decoded from the guess of a group's start; the text before it is looked at
+    // apart, the rest as it is decoded.
+    const auto plain = [&](const std::uint8_t* t, Unescaped size) {
+        d.text = t;
+        d.size = size;
+        d.from = GroupGuess(t, size.count, skip);
+        if (kernel.findSpecial(t, d.from) != d.from) return false;
+        d.count = kernel.decodePlain(t + d.from, size.count - d.from, decoded.Data(), d.carry);
+        return d.count != base64::kNotPlain;
+    };
+    if (!plain(text, {n, n})) {
+        // Lines between escapes of line breaks (JSON, XML) read as the lines they stand for.
+        const auto size = Unescape(text, n, unescaped.Data());
+        if (!size || !plain(unescaped.Data(), *size)) return std::nullopt;
+    }
     // The plain kernel's bytes are the decoder's own.
     d.kernel = kernel.decode;
-    d.plusOrSlash = std::memchr(text, '+', n) != nullptr || std::memchr(text, '/', n) != nullptr;
+    d.plusOrSlash =
+        std::memchr(d.text, '+', d.size.count) || std::memchr(d.text, '/', d.size.count);
     return d;
 }
 
 SharedReading::Lane::Lane()
-    : text(bufferSizes.chunk), decoded(base64::Decoder::OutputBound(bufferSizes.chunk)) {}
+    : text(bufferSizes.chunk),
+      decoded(base64::Decoder::OutputBound(bufferSizes.chunk)),
+      unescaped(bufferSizes.chunk) {}
 
 SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& reading,
                              StopCheck stop)
@@ -161,7 +174,8 @@ void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsi
         lane.failure = std::current_exception();
         return;
     }
-    if (lane.n > 0 && skip) lane.ahead = DecodeAhead(lane.text.Data(), lane.n, *skip, lane.decoded);
+    if (lane.n > 0 && skip)
+        lane.ahead = DecodeAhead(lane.text.Data(), lane.n, *skip, lane.decoded, lane.unescaped);
 }
 
 bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>* skip) {

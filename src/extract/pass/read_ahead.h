@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "EncdDecd/decoder.h"
+#include "extract/pass/text_reader.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
@@ -36,10 +37,12 @@ namespace b64pdf {
 
 class Reading;
 
-// The decoded bytes of a plain chunk text[0..n) from text[from] on.
+// The decoded bytes of a plain chunk text[0..n) from text[from] on: the chunk as read, or where
+// it holds escapes of characters and separators, the chunk with those replaced (see Unescape).
 struct DecodedAhead {
-    const std::uint8_t* text;  // the chunk
-    std::size_t n;
+    const std::uint8_t* source;  // the chunk as read
+    const std::uint8_t* text;
+    Unescaped size;  // the text's, and the chunk's bytes it stands for
     std::size_t from;
     unsigned skip;  // the characters passed over after the first line's start to reach `from`
     const std::uint8_t* bytes;
@@ -50,9 +53,10 @@ struct DecodedAhead {
 };
 
 // The chunk text[0..n) decoded into `decoded` (room for OutputBound(n) bytes) for a reading that
-// wants it so (`skip`: see Reading::AheadWanted), where it is plain; none where it is not.
+// wants it so (`skip`: see Reading::AheadWanted), where it is plain, or plain once its escapes
+// are replaced in `unescaped` (room for n bytes); none where it is not.
 std::optional<DecodedAhead> DecodeAhead(const std::uint8_t* text, std::size_t n, unsigned skip,
-                                        MemoryBlock& decoded);
+                                        MemoryBlock& decoded, MemoryBlock& unescaped);
 
 class SharedReading final {
   public:
@@ -78,6 +82,7 @@ class SharedReading final {
     struct Lane {
         MemoryBlock text;
         MemoryBlock decoded;
+        MemoryBlock unescaped;
         std::size_t n = 0;
         std::optional<DecodedAhead> ahead;
         std::exception_ptr failure;

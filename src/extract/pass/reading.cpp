@@ -154,7 +154,7 @@ void Reading::StartDecoding(bool layer) {
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
     // The whole chunk in one piece, where it was decoded ahead.
-    const DecodedAhead* ahead = ahead_ && text == ahead_->text && n == ahead_->n ? ahead_ : nullptr;
+    const DecodedAhead* ahead = ahead_ && text == ahead_->text && n == ahead_->size.count ? ahead_ : nullptr;
     if (!bothAlphabets_ && (ahead ? ahead->plusOrSlash : HoldsPlusOrSlash(text, n))) {
         bothAlphabets_ = true;
         ReleaseConfirmed();
@@ -386,6 +386,7 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
                    const DecodedAhead* ahead) {
     if (stopped_) return false;
     // The chunk's bytes decoded ahead, for as long as it is fed.
+    if (ahead && ahead->source != chunk) ahead = nullptr;
     ahead_ = ahead;
     const std::unique_ptr<const DecodedAhead*, void (*)(const DecodedAhead**)> aheadScope(
         &ahead_, [](const DecodedAhead** slot) { *slot = nullptr; });
@@ -405,9 +406,11 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
         // after it.
         const std::size_t read = (clear.next > 0 ? clear.next : n) - clear.to;
         const std::int64_t at = raw + static_cast<std::int64_t>(clear.to);
-        // A chunk read whole that holds no special byte (so its bytes were decoded ahead).
-        more = ahead && read == n ? reader_.ReadPlain(chunk, n, raw, *this)
-                                  : reader_.Read(chunk + clear.to, read, at, *this);
+        // A chunk read whole that was decoded ahead: it holds no special byte, or none but
+        // escapes of characters and separators.
+        more = ahead && read == n
+                   ? reader_.ReadPlain(chunk, n, raw, *this, ahead->text, ahead->size)
+                   : reader_.Read(chunk + clear.to, read, at, *this);
         const std::size_t used = clear.to + read;
         chunk += used;
         n -= used;

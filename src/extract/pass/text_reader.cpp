@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "EncdDecd/decoder.h"
@@ -20,7 +21,7 @@ enum class Kind { NeedMore, Char, Separator, Breaker };
 struct Escape {
     Kind kind;
     std::size_t length;  // bytes of the source it takes
-    std::uint8_t c = 0;  // for Kind::Char
+    std::uint8_t c = 0;  // for Kind::Char and Kind::Separator
 };
 
 bool IsSeparator(std::uint32_t c) {
@@ -31,7 +32,7 @@ bool IsSeparator(std::uint32_t c) {
 Escape Classify(std::uint32_t c, std::size_t length) {
     if (c < 0x80 && base64::kValue[c] != base64::kForeign)
         return {Kind::Char, length, static_cast<std::uint8_t>(c)};
-    if (IsSeparator(c)) return {Kind::Separator, length};
+    if (IsSeparator(c)) return {Kind::Separator, length, static_cast<std::uint8_t>(c)};
     return {Kind::Breaker, length};
 }
 
@@ -50,9 +51,11 @@ Escape JsonEscape(const std::uint8_t* p, std::size_t n) {
         case '/':
             return {Kind::Char, 2, '/'};
         case 'r':
+            return {Kind::Separator, 2, '\r'};
         case 'n':
+            return {Kind::Separator, 2, '\n'};
         case 't':
-            return {Kind::Separator, 2};
+            return {Kind::Separator, 2, '\t'};
         case 'u': {
             if (n < 6) return {Kind::NeedMore, 0};
             std::uint32_t c = 0;
@@ -271,10 +274,13 @@ bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw,
 }
 
 bool TextReader::ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw,
-                           TextSink& sink) {
-    if (!Settled() || state_.afterPad || n == 0) return Read(text, n, raw, sink);
-    state_.last = text[n - 1];
-    return sink.Text(text, n, raw);
+                           TextSink& sink, const std::uint8_t* plain, const Unescaped& size) {
+    if (!Settled() || state_.afterPad || size.used == 0) return Read(text, n, raw, sink);
+    state_.last = text[size.used - 1];
+    if (size.count > 0 && !sink.Text(plain, size.count, raw)) return false;
+    // An escape that the chunk cuts off waits for the next.
+    return size.used == n ||
+           Read(text + size.used, n - size.used, raw + static_cast<std::int64_t>(size.used), sink);
 }
 
 bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
@@ -295,6 +301,42 @@ bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
     if (!sink.Break(at)) return false;
     if (!Run(rest, left, at + 1, sink)) return false;
     return Finish(raw, sink);
+}
+
+std::optional<Unescaped> Unescape(const std::uint8_t* text, std::size_t n, std::uint8_t* to) {
+    // Sixteen bytes at a time, up to the start of an escape (vectors of the compiler's, which each
+    // system's build does with its own instructions): the bytes are copied whole, and the copy
+    // goes on from the escape's place.
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    using Words2 = std::uint64_t __attribute__((vector_size(16)));
+    static_assert(std::endian::native == std::endian::little);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (n - i >= 16) {
+            Bytes16 v;
+            std::memcpy(&v, text + i, 16);
+            const auto starts = reinterpret_cast<Words2>((v == '\\') | (v == '&'));
+            std::memcpy(to + out, &v, 16);
+            const std::size_t plain =
+                starts[0] != 0   ? static_cast<std::size_t>(std::countr_zero(starts[0])) / 8
+                : starts[1] != 0 ? 8 + static_cast<std::size_t>(std::countr_zero(starts[1])) / 8
+                                 : 16;
+            i += plain;
+            out += plain;
+            if (plain == 16) continue;
+        } else if (text[i] != '\\' && text[i] != '&') {
+            to[out++] = text[i++];
+            continue;
+        }
+        const Escape e = ReadEscape(text + i, n - i);
+        if (e.kind == Kind::NeedMore) return Unescaped{out, i};
+        const bool stands =
+            e.kind == Kind::Separator || (e.kind == Kind::Char && e.c != base64::kPad);
+        if (!stands) return std::nullopt;
+        to[out++] = e.c;
+        i += e.length;
+    }
+    return Unescaped{out, n};
 }
 
 void SwapUrlSafeAlphabet(const std::uint8_t* text, std::size_t n, std::uint8_t* to) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "EncdDecd/decoder.h"
 
@@ -28,6 +29,12 @@ class TextSink {
 
   protected:
     ~TextSink() = default;
+};
+
+// Bytes copied by Unescape, and of the text they stand for.
+struct Unescaped {
+    std::size_t count;
+    std::size_t used;
 };
 
 class TextReader {
@@ -55,9 +62,11 @@ class TextReader {
     // Reads the chunk text[0..n) that begins at source offset `raw`. Returns false if the sink
     // asked to stop.
     bool Read(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
-    // The same for a chunk that holds no special byte (see base64::SpecialFinder), as found
-    // elsewhere: once nothing is half read, one piece of text.
-    bool ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
+    // The same for a chunk that holds no special byte but the escapes that Unescape replaces, as
+    // found elsewhere: once nothing is half read, plain[0..size.count) (the chunk's first
+    // size.used bytes, those escapes replaced) in one piece of text, then the rest.
+    bool ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink,
+                   const std::uint8_t* plain, const Unescaped& size);
     // The source has ended: an escape left incomplete ends the stretch.
     bool Finish(std::int64_t raw, TextSink& sink);
 
@@ -73,6 +82,13 @@ class TextReader {
 // Index of the first byte of text[0..n) that is no Base64 character and no separator (see
 // base64::SpecialFinder), n when there is none; `vector` looks over long runs of text.
 std::size_t FindSpecial(base64::SpecialFinder vector, const std::uint8_t* text, std::size_t n);
+
+// Copies text[0..n) to `to` (room for n bytes) with each escape of a Base64 character or of a
+// separator replaced by the byte it stands for, other bytes as they stand, up to an escape that
+// the text cuts off at its end. Where the copy holds no special byte, a reader settled at the
+// text's start reads the same characters from it as from those bytes, and no end of a stretch.
+// None where the text holds an escape of another character or of "=".
+std::optional<Unescaped> Unescape(const std::uint8_t* text, std::size_t n, std::uint8_t* to);
 
 // Copies text[0..n) to `to` with the URL-safe alphabet's "-" and "_" swapped with "+" and "/",
 // so that the URL-safe text reads as standard Base64 and "+" and "/" become foreign bytes.
