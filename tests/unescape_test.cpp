@@ -62,41 +62,48 @@ Collected Read(const std::uint8_t* text, std::size_t n) {
     return sink;
 }
 
+// The copy is made from a place in the text (the bytes before it, which may end an escape, read
+// as they stand).
 TEST(Unescape, TheCopyReadsAsTheTextItStandsFor) {
     std::mt19937 rng(23);
     int copies = 0, cutOff = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
-        const std::string source = RandomText(rng);
-        const auto* text = reinterpret_cast<const std::uint8_t*>(source.data());
-        std::string copy(source.size(), '\0');
+        const std::string whole = RandomText(rng);
+        const std::size_t lead = rng() % 3 == 0 ? rng() % (whole.size() + 1) : 0;
+        const auto* all = reinterpret_cast<const std::uint8_t*>(whole.data());
+        const std::uint8_t* text = all + lead;
+        const std::size_t n = whole.size() - lead;
+        std::string copy(n, '\0');
         auto* to = reinterpret_cast<std::uint8_t*>(copy.data());
-        const auto size = Unescape(text, source.size(), to);
-        const Collected read = Read(text, source.size());
+        const auto size = Unescape(text, n, to);
         if (!size) {
             // Refused: the text ends a stretch, or holds padding, an escaped one too.
             ++refused;
-            EXPECT_TRUE(read.ends > 0 || read.characters.find('=') != std::string::npos)
-                << source;
+            const Collected read = Read(text, n);
+            EXPECT_TRUE(read.ends > 0 || read.characters.find('=') != std::string::npos) << whole;
             continue;
         }
-        ASSERT_LE(size->used, source.size());
+        ASSERT_LE(size->used, n);
         ASSERT_LE(size->count, size->used);
         const base64::KernelInfo& kernel = base64::ActiveKernel();
         if (kernel.findSpecial(to, size->count) != size->count) continue;
         ++copies;
-        // The bytes of the text that the copy stands for read as the copy does, and a reader
-        // takes the copy, then the rest of the text, as it takes the whole text.
+        // The bytes that the copy stands for read as the copy does.
         const Collected original = Read(text, size->used), unescaped = Read(to, size->count);
-        EXPECT_EQ(original.ends, 0) << source;
-        EXPECT_EQ(unescaped.ends, 0) << source;
-        EXPECT_EQ(unescaped.characters, original.characters) << source;
-        if (size->used < source.size()) ++cutOff;
+        EXPECT_EQ(original.ends, 0) << whole;
+        EXPECT_EQ(unescaped.ends, 0) << whole;
+        EXPECT_EQ(unescaped.characters, original.characters) << whole;
+        if (size->used < n) ++cutOff;
+        // A reader takes the bytes before, the copy and the rest as it takes the whole text.
+        const Collected read = Read(all, whole.size());
         Collected plain;
         TextReader reader;
-        reader.ReadPlain(text, source.size(), 0, plain, to, *size);
-        EXPECT_EQ(plain.characters, read.characters) << source;
-        EXPECT_EQ(plain.ends, read.ends) << source;
-        EXPECT_EQ(reader.Settled(), size->used == source.size()) << source;
+        reader.ReadPlain(all, whole.size(), 0, plain, {lead, to, *size});
+        EXPECT_EQ(plain.characters, read.characters) << whole;
+        EXPECT_EQ(plain.ends, read.ends) << whole;
+        TextReader alone;
+        alone.Read(all, whole.size(), 0, plain);
+        EXPECT_EQ(reader.Settled(), alone.Settled()) << whole;
     }
     // Each outcome came often.
     EXPECT_GT(copies, 2000);

@@ -72,22 +72,29 @@ std::optional<DecodedAhead> DecodeAhead(const std::uint8_t* text, std::size_t n,
     // The plain text decoded from the guess of a group's start; the text before it is looked at
     // apart, the rest as it is decoded.
     const auto plain = [&](const std::uint8_t* t, Unescaped size) {
-        d.text = t;
-        d.size = size;
+        d.plain.text = t;
+        d.plain.size = size;
         d.from = GroupGuess(t, size.count, skip);
         if (kernel.findSpecial(t, d.from) != d.from) return false;
         d.count = kernel.decodePlain(t + d.from, size.count - d.from, decoded.Data(), d.carry);
         return d.count != base64::kNotPlain;
     };
     if (!plain(text, {n, n})) {
-        // Lines between escapes of line breaks (JSON, XML) read as the lines they stand for.
-        const auto size = Unescape(text, n, unescaped.Data());
+        // Lines between escapes of line breaks (JSON, XML) read as the lines they stand for, from
+        // the first escape on: the bytes before it may end one that the last chunk cut off, and
+        // the reading reads them as they stand.
+        const std::size_t window = std::min(n, kLineWindow);
+        std::size_t lead = 0;
+        while (lead < window && text[lead] != '\\' && text[lead] != '&') ++lead;
+        if (lead == window) return std::nullopt;
+        const auto size = Unescape(text + lead, n - lead, unescaped.Data());
         if (!size || !plain(unescaped.Data(), *size)) return std::nullopt;
+        d.plain.lead = lead;
     }
     // The plain kernel's bytes are the decoder's own.
     d.kernel = kernel.decode;
-    d.plusOrSlash =
-        std::memchr(d.text, '+', d.size.count) || std::memchr(d.text, '/', d.size.count);
+    const std::size_t count = d.plain.size.count;
+    d.plusOrSlash = std::memchr(d.plain.text, '+', count) || std::memchr(d.plain.text, '/', count);
     return d;
 }
 

@@ -38,11 +38,11 @@ namespace b64pdf {
 class Reading;
 
 // The decoded bytes of a plain chunk text[0..n) from text[from] on: the chunk as read, or where
-// it holds escapes of characters and separators, the chunk with those replaced (see Unescape).
+// it holds escapes of characters and separators, the chunk from its first escape on with those
+// replaced (see Unescape).
 struct DecodedAhead {
     const std::uint8_t* source;  // the chunk as read
-    const std::uint8_t* text;
-    Unescaped size;  // the text's, and the chunk's bytes it stands for
+    PlainText plain;             // the text, and the chunk's bytes before it and that it stands for
     std::size_t from;
     unsigned skip;  // the characters passed over after the first line's start to reach `from`
     const std::uint8_t* bytes;

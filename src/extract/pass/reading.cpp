@@ -154,7 +154,7 @@ void Reading::StartDecoding(bool layer) {
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
     // The whole chunk in one piece, where it was decoded ahead.
-    const DecodedAhead* ahead = ahead_ && text == ahead_->text && n == ahead_->size.count ? ahead_ : nullptr;
+    const DecodedAhead* ahead = ahead_ && text == ahead_->plain.text && n == ahead_->plain.size.count ? ahead_ : nullptr;
     if (!bothAlphabets_ && (ahead ? ahead->plusOrSlash : HoldsPlusOrSlash(text, n))) {
         bothAlphabets_ = true;
         ReleaseConfirmed();
@@ -409,7 +409,7 @@ bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
         // A chunk read whole that was decoded ahead: it holds no special byte, or none but
         // escapes of characters and separators.
         more = ahead && read == n
-                   ? reader_.ReadPlain(chunk, n, raw, *this, ahead->text, ahead->size)
+                   ? reader_.ReadPlain(chunk, n, raw, *this, ahead->plain)
                    : reader_.Read(chunk + clear.to, read, at, *this);
         const std::size_t used = clear.to + read;
         chunk += used;

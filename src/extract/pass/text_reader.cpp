@@ -274,13 +274,19 @@ bool TextReader::Read(const std::uint8_t* text, std::size_t n, std::int64_t raw,
 }
 
 bool TextReader::ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw,
-                           TextSink& sink, const std::uint8_t* plain, const Unescaped& size) {
-    if (!Settled() || state_.afterPad || size.used == 0) return Read(text, n, raw, sink);
-    state_.last = text[size.used - 1];
-    if (size.count > 0 && !sink.Text(plain, size.count, raw)) return false;
+                           TextSink& sink, const PlainText& plain) {
+    if (plain.lead > 0) {
+        if (!Read(text, plain.lead, raw, sink)) return false;
+        text += plain.lead;
+        n -= plain.lead;
+        raw += static_cast<std::int64_t>(plain.lead);
+    }
+    if (!Settled() || state_.afterPad || plain.size.used == 0) return Read(text, n, raw, sink);
+    state_.last = text[plain.size.used - 1];
+    if (plain.size.count > 0 && !sink.Text(plain.text, plain.size.count, raw)) return false;
     // An escape that the chunk cuts off waits for the next.
-    return size.used == n ||
-           Read(text + size.used, n - size.used, raw + static_cast<std::int64_t>(size.used), sink);
+    const std::size_t used = plain.size.used;
+    return used == n || Read(text + used, n - used, raw + static_cast<std::int64_t>(used), sink);
 }
 
 bool TextReader::Finish(std::int64_t raw, TextSink& sink) {

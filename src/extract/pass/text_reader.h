@@ -37,6 +37,13 @@ struct Unescaped {
     std::size_t used;
 };
 
+// A chunk's bytes from `lead` on, copied by Unescape (or as they stand) to text[0..size.count).
+struct PlainText {
+    std::size_t lead;
+    const std::uint8_t* text;
+    Unescaped size;
+};
+
 class TextReader {
   public:
     // Everything the reader carries from one chunk to the next: a copy restarts it there.
@@ -62,11 +69,11 @@ class TextReader {
     // Reads the chunk text[0..n) that begins at source offset `raw`. Returns false if the sink
     // asked to stop.
     bool Read(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink);
-    // The same for a chunk that holds no special byte but the escapes that Unescape replaces, as
-    // found elsewhere: once nothing is half read, plain[0..size.count) (the chunk's first
-    // size.used bytes, those escapes replaced) in one piece of text, then the rest.
+    // The same for a chunk whose bytes after plain.lead hold no special byte but the escapes
+    // that Unescape replaces, as found elsewhere: the bytes before as they stand, then once
+    // nothing is half read, plain.text in one piece, then the rest.
     bool ReadPlain(const std::uint8_t* text, std::size_t n, std::int64_t raw, TextSink& sink,
-                   const std::uint8_t* plain, const Unescaped& size);
+                   const PlainText& plain);
     // The source has ended: an escape left incomplete ends the stretch.
     bool Finish(std::int64_t raw, TextSink& sink);
 
