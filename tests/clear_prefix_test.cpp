@@ -1,7 +1,8 @@
 // The look at a chunk's stretches that tells how far they may be passed over: stretch by stretch
 // without the reader, it must tell what the stretch watch fed by the reader tells, wherever the
 // chunk is cut and whatever stands in it (spelled headers split by separators or by the chunk's
-// edge, runs that may decode to a layer's text, padding, escapes, runs of "-" and "_").
+// edge, runs that may decode to a layer's text, padding, escapes, runs of "-" and "_"); and
+// made ahead, without the stretch the chunk goes on, the same.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -93,6 +94,7 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTellsAndWhereToLookAgain) {
     // comparison is not all zeros.
     int passed = 0;
     int resumed = 0;
+    int taken = 0;  // a look ahead passed over stretches
     for (int round = 0; round < 20000; ++round) {
         const std::string chunk = RandomText(rng, 1 + rng() % 12);
         // The stretch the chunk goes on: its first characters, now and then the first half of
@@ -115,6 +117,19 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTellsAndWhereToLookAgain) {
         bool joiners = false;
         const ClearStretches clear = ClearPrefix(Data(chunk), chunk.size(), kRaw, state, Data(open),
                                                  open.size(), layers, joiners);
+        // The look at the stretches after the first, made ahead (and one made for the other
+        // `layers`, which is not taken), tells the same.
+        for (const bool lookLayers : {layers, !layers}) {
+            const StretchesAhead ahead = LookAhead(Data(chunk), chunk.size(), lookLayers);
+            bool aheadJoiners = false;
+            const ClearStretches looked =
+                ClearPrefix(Data(chunk), chunk.size(), kRaw, state, Data(open), open.size(),
+                            layers, aheadJoiners, &ahead);
+            ASSERT_EQ(looked.to, clear.to) << testing::PrintToString(chunk);
+            ASSERT_EQ(looked.next, clear.next) << testing::PrintToString(chunk);
+            ASSERT_EQ(aheadJoiners, joiners) << testing::PrintToString(chunk);
+            taken += lookLayers == layers && ahead.scan.rest > 0 && clear.to > ahead.scan.rest;
+        }
         const std::size_t to = clear.to;
         ASSERT_EQ(to, Watch(chunk, chunk.size(), state, open, layers).to)
             << "chunk " << testing::PrintToString(chunk) << " open " << open << " last "
@@ -137,6 +152,7 @@ TEST(ClearPrefix, TellsWhatTheWatchFedByTheReaderTellsAndWhereToLookAgain) {
     }
     EXPECT_GT(passed, 2000);
     EXPECT_GT(resumed, 2000);
+    EXPECT_GT(taken, 2000);
 }
 
 // A stretch that may hold a layer (here a DER start) is read alone, and the look starts again

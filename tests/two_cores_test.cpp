@@ -43,6 +43,19 @@ std::string Json(const Bytes& document) {
     return json;
 }
 
+std::string UrlSafe(std::string text) {
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return text;
+}
+
+// Words, numbers and dashes over several chunks: stretch after short stretch.
+std::string Prose() {
+    std::string text;
+    while (text.size() < 3 * bufferSizes.chunk)
+        text += "The quarterly report (2026-12-18) is attached; re-read it, thanks. JVBERi0x\r\n";
+    return text;
+}
+
 std::vector<Case> Cases() {
     const Bytes a = test::MakeDocument(2 << 20, 7), b = test::MakeDocument(700 << 10, 8),
                 c = test::MakeDocument(900 << 10, 9);
@@ -76,6 +89,9 @@ std::vector<Case> Cases() {
              "</data></doc>",
          {a},
          true},
+        // Short stretches between "-" and "_", looked at ahead, then the URL-safe reading.
+        {"URL-safe lines", UrlSafe(Mime(a)), {a}, true},
+        {"prose without a document", Prose(), {}, false},
         // A mail part inside the decoded bytes: its text is a layer, read by a reading of its own.
         {"a document a layer deep", nested, {a}, false},
         {"a document that breaks off", mime.substr(0, mime.size() * 3 / 4), {}, false},

@@ -120,9 +120,9 @@ bool SharedReading::Helps(bool toDisk) {
 
 bool SharedReading::Run(std::int64_t& end) {
     // The first chunk alone: a text of one chunk is not worth a thread.
-    ReadChunk(lanes_[0], 0, std::nullopt);
+    ReadChunk(lanes_[0], 0, {});
     if (lanes_[0].failure) std::rethrow_exception(lanes_[0].failure);
-    if (!Feed(lanes_[0], 0, &skip_)) {
+    if (!Feed(lanes_[0], 0, &wanted_)) {
         if (failure_) std::rethrow_exception(failure_);
         end = end_;
         return !stopped_;
@@ -144,14 +144,14 @@ bool SharedReading::Run(std::int64_t& end) {
 // the other took over while it was put aside.
 void SharedReading::Work(unsigned thread) {
     Lane& lane = lanes_[thread];
-    std::optional<unsigned> skip = skip_;
+    Wanted wanted = wanted_;
     for (std::int64_t chunk = thread == 0 ? 2 : 1;; chunk += 2) {
         const std::int64_t turn = turn_.load();
         if (turn == kEnded) return;
         if (chunk < turn) chunk += (turn - chunk + 1) / 2 * 2;
         if (!Move(chunk, kOpen, kOwned)) continue;
         const Clock::time_point began = Clock::now();
-        ReadChunk(lane, chunk, skip);
+        ReadChunk(lane, chunk, wanted);
         // A whole chunk decoded ahead: the work a thread does for a chunk before its turn.
         if (lane.ahead && lane.n == bufferSizes.chunk) {
             const std::int64_t took = std::chrono::nanoseconds(Clock::now() - began).count();
@@ -161,7 +161,7 @@ void SharedReading::Work(unsigned thread) {
         if (WaitTurn(chunk, spares_[thread]) == kEnded) return;
         if (!Move(chunk, kOwned, kFeeding)) continue;
         behind_[thread].store(false);
-        if (!Feed(lane, chunk, &skip)) return;
+        if (!Feed(lane, chunk, &wanted)) return;
     }
 }
 
@@ -170,9 +170,10 @@ bool SharedReading::Move(std::int64_t chunk, Stage from, Stage to) {
     return marks_[SlotIndex(chunk, kMarks)].compare_exchange_strong(expected, MarkOf(chunk, to));
 }
 
-void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip) {
+void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, const Wanted& wanted) {
     lane.n = 0;
     lane.ahead.reset();
+    lane.looked.reset();
     lane.failure = nullptr;
     const std::size_t size = bufferSizes.chunk;
     try {
@@ -181,11 +182,15 @@ void SharedReading::ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsi
         lane.failure = std::current_exception();
         return;
     }
-    if (lane.n > 0 && skip)
-        lane.ahead = DecodeAhead(lane.text.Data(), lane.n, *skip, lane.decoded, lane.unescaped);
+    if (lane.n == 0) return;
+    if (wanted.skip)
+        lane.ahead =
+            DecodeAhead(lane.text.Data(), lane.n, *wanted.skip, lane.decoded, lane.unescaped);
+    else if (wanted.look)
+        lane.looked = LookAhead(lane.text.Data(), lane.n, *wanted.look);
 }
 
-bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>* skip) {
+bool SharedReading::Feed(Lane& lane, std::int64_t chunk, Wanted* wanted) {
     const std::int64_t at = start_ + chunk * static_cast<std::int64_t>(bufferSizes.chunk);
     if (lane.failure) {
         End(false, at, lane.failure);
@@ -193,7 +198,8 @@ bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>
     }
     try {
         const DecodedAhead* ahead = lane.ahead ? &*lane.ahead : nullptr;
-        if (lane.n > 0) reading_.Feed(lane.text.Data(), lane.n, at, ahead);
+        const StretchesAhead* looked = lane.looked ? &*lane.looked : nullptr;
+        if (lane.n > 0) reading_.Feed(lane.text.Data(), lane.n, at, ahead, looked);
         const std::int64_t end = at + static_cast<std::int64_t>(lane.n);
         if (stop_()) {
             End(true, end);
@@ -209,7 +215,7 @@ bool SharedReading::Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>
         return false;
     }
     // The reading is this thread's until the turn passes.
-    if (skip != nullptr) *skip = reading_.AheadWanted();
+    if (wanted != nullptr) *wanted = {reading_.AheadWanted(), reading_.LookWanted()};
     marks_[SlotIndex(chunk, kMarks)].store(MarkOf(chunk + kMarks, kOpen));
     PassTurn(chunk + 1);
     return true;
@@ -267,7 +273,7 @@ std::int64_t SharedReading::WaitTurn(std::int64_t chunk, Lane& spare) {
 
 bool SharedReading::TakeOver(std::int64_t turn, Lane& spare) {
     if (!Move(turn, kOpen, kTaken) && !Move(turn, kOwned, kTaken)) return false;
-    ReadChunk(spare, turn, std::nullopt);
+    ReadChunk(spare, turn, {});
     Feed(spare, turn);
     return true;
 }

@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "EncdDecd/decoder.h"
+#include "extract/pass/stretch_filter.h"
 #include "extract/pass/text_reader.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
@@ -85,6 +86,7 @@ class SharedReading final {
         MemoryBlock unescaped;
         std::size_t n = 0;
         std::optional<DecodedAhead> ahead;
+        std::optional<StretchesAhead> looked;
         std::exception_ptr failure;
         Lane();
     };
@@ -101,10 +103,16 @@ class SharedReading final {
     void Work(unsigned thread);
     // Moves the chunk's mark from one stage to another; false where it stood elsewhere.
     bool Move(std::int64_t chunk, Stage from, Stage to);
-    void ReadChunk(Lane& lane, std::int64_t chunk, std::optional<unsigned> skip);
-    // Feeds the chunk whose turn it is and passes the turn on, `skip` set for this thread's next
-    // chunk; false where the run ends there.
-    bool Feed(Lane& lane, std::int64_t chunk, std::optional<unsigned>* skip = nullptr);
+    // What the reading wants done ahead with a chunk: decoded (see Reading::AheadWanted), or its
+    // stretches looked at (see Reading::LookWanted).
+    struct Wanted {
+        std::optional<unsigned> skip;
+        std::optional<bool> look;
+    };
+    void ReadChunk(Lane& lane, std::int64_t chunk, const Wanted& wanted);
+    // Feeds the chunk whose turn it is and passes the turn on, `wanted` set for this thread's
+    // next chunk; false where the run ends there.
+    bool Feed(Lane& lane, std::int64_t chunk, Wanted* wanted = nullptr);
     void End(bool stopped, std::int64_t at, std::exception_ptr failure = nullptr);
     // Waits for the turn of `chunk`, taking the other thread's late chunk over (read into
     // `spare`); returns the turn, or kEnded.
@@ -119,7 +127,7 @@ class SharedReading final {
     StopCheck stop_;
     // Each thread's chunk, and the lane it reads a chunk taken over into.
     std::array<Lane, 2> lanes_, spares_;
-    std::optional<unsigned> skip_;  // for the first chunk of each thread
+    Wanted wanted_;  // for the first chunk of each thread
     std::array<std::atomic<std::uint64_t>, kMarks> marks_;
     // The quickest whole chunk read and decoded ahead so far, in nanoseconds.
     std::atomic<std::int64_t> quickest_;

@@ -379,17 +379,20 @@ ClearStretches Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std:
     if (stretch_ == Stretch::Decoding) return {};
     if (!reader_.Settled()) return {};
     const std::size_t open = stretch_ == Stretch::Gathering ? firstCount_ : 0;
-    return ClearPrefix(chunk, n, raw, reader_.Saved(), first_, open, layers_, joiners);
+    return ClearPrefix(chunk, n, raw, reader_.Saved(), first_, open, layers_, joiners, looked_);
 }
 
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
-                   const DecodedAhead* ahead) {
+                   const DecodedAhead* ahead, const StretchesAhead* looked) {
     if (stopped_) return false;
     // The chunk's bytes decoded ahead, for as long as it is fed.
     if (ahead && ahead->source != chunk) ahead = nullptr;
     ahead_ = ahead;
     const std::unique_ptr<const DecodedAhead*, void (*)(const DecodedAhead**)> aheadScope(
         &ahead_, [](const DecodedAhead** slot) { *slot = nullptr; });
+    looked_ = looked;
+    const std::unique_ptr<const StretchesAhead*, void (*)(const StretchesAhead**)> lookedScope(
+        &looked_, [](const StretchesAhead** slot) { *slot = nullptr; });
     bool more = mode_.stretches || Text(chunk, n, raw);
     while (mode_.stretches && more && n > 0) {
         bool joiners = false;

@@ -50,10 +50,16 @@ class Reading final : TextSink, DocumentEvents {
     // The next chunk of the text (in this reading's alphabet), at offset `raw`, and its bytes
     // decoded ahead where it is plain text. Returns false once the reading wants no more.
     bool Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
-              const DecodedAhead* ahead = nullptr);
+              const DecodedAhead* ahead = nullptr, const StretchesAhead* looked = nullptr);
     // Whether a chunk that follows the next one is worth decoding ahead (deep in a document),
     // and from how many characters after its first line's start (see SharedReading).
     std::optional<unsigned> AheadWanted() const;
+    // Where no chunk is worth decoding ahead: whether its stretches are worth looking at ahead,
+    // and with what `layers` (see LookAhead).
+    std::optional<bool> LookWanted() const {
+        if (!mode_.stretches || stopped_) return std::nullopt;
+        return layers_;
+    }
     // The text has ended at `raw`.
     void Finish(std::int64_t raw);
     // Takes no more text.
@@ -145,6 +151,7 @@ class Reading final : TextSink, DocumentEvents {
     // The chunk being fed, where it was decoded ahead; the characters that a group began after
     // the first line's start in the last such chunk.
     const DecodedAhead* ahead_ = nullptr;
+    const StretchesAhead* looked_ = nullptr;  // the chunk's stretches looked at ahead
     unsigned aheadSkip_ = 0;
     MemoryBlock batch_;  // pieces of the stretch being decoded, waiting (see BufferSizes::batch)
     std::size_t batched_ = 0;

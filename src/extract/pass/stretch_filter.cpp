@@ -71,29 +71,26 @@ std::size_t NextMaySpell(const std::uint8_t* text, std::size_t n, std::size_t i)
     return n;
 }
 
-// How far the stretches of a chunk are clear, looked at without a TextReader while they hold no
-// "=" and no escape: most text that is no Base64 (words, URL-safe text read in the standard
-// alphabet) is one short stretch after another, and a call for each piece and end costs more
-// than the look at its characters.
-struct ClearScan {
-    std::size_t to = 0;    // the last end of a clear stretch (the byte that ended it), or 0
-    std::size_t next = 0;  // see ClearStretches
-    // The look stopped at a "=" or the start of an escape, in the stretch that begins at `to`:
-    // the stretches from there on are the reader's.
-    bool halted = false;
-    bool joiners = false;  // a "-" or "_" stood in the chunk up to `to`
-};
-
 // Looks at the stretches of chunk[0..n), `last` the byte before it: the first goes on the stretch
-// that `first` watches, and is told to it; the others are looked at whole.
+// that `first` watches, and is told to it; the others are looked at whole. Without `first` (a
+// look ahead) the first is passed over, and the look tells where the others begin. `ahead`, where
+// given, holds that look at them.
 ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
-                    StretchWatch& first, bool layers) {
+                    StretchWatch* first, bool layers, const StretchesAhead* ahead) {
     const base64::SpecialFinder vector = base64::ActiveKernel().findSpecial;
     const auto joiner = [](std::uint8_t c) { return c == '-' || c == '_'; };
     ClearScan scan;
     std::size_t from = 0;   // where the stretch looked at begins
     std::size_t spell = 0;  // where an "E" may be a spelling's, from the stretch's start on
     for (bool open = true;; open = false) {
+        if (!open && ahead != nullptr && ahead->scan.rest == from && ahead->layers == layers) {
+            // The stretches from here on, looked at ahead.
+            if (ahead->scan.to > 0) scan.to = ahead->scan.to;
+            scan.next = ahead->scan.next;
+            scan.halted = ahead->scan.halted;
+            scan.joiners = scan.joiners || ahead->scan.joiners;
+            return scan;
+        }
         const std::size_t end = from + vector(chunk + from, n - from);
         // The last stretch goes on in the next chunk.
         if (end == n) return scan;
@@ -109,11 +106,17 @@ ClearScan ScanClear(const std::uint8_t* chunk, std::size_t n, std::uint8_t last,
             // reader waits for the next chunk.
             if (next == n && base64::kValue[end > 0 ? chunk[end - 1] : last] < 62) return scan;
         }
+        if (open && first == nullptr) {
+            // Looked at ahead: the first stretch waits for the reading's turn.
+            scan.rest = next;
+            from = next;
+            continue;
+        }
         bool spelled = false;  // its characters hold "=" or a spelling
         bool layer = false;    // they may decode to a layer's text
         if (open) {
-            spelled = end > 0 && !first.Text(chunk, end, 0);
-            layer = !spelled && !first.Break(static_cast<std::int64_t>(end));
+            spelled = end > 0 && !first->Text(chunk, end, 0);
+            layer = !spelled && !first->Break(static_cast<std::int64_t>(end));
         } else {
             if (spell < from) spell = NextMaySpell(chunk, n, from);
             for (; !spelled && spell < end; spell = NextMaySpell(chunk, n, spell + 1))
@@ -234,15 +237,23 @@ void StretchWatch::Keep(const std::uint8_t* text, std::size_t n) {
     tailCount_ = old + got;
 }
 
+StretchesAhead LookAhead(const std::uint8_t* chunk, std::size_t n, bool layers) {
+    StretchesAhead ahead{chunk, n, layers, {}};
+    ahead.scan = ScanClear(chunk, n, 0, nullptr, layers, nullptr);
+    return ahead;
+}
+
 ClearStretches ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
                            const TextReader::State& state, const std::uint8_t* open,
-                           std::size_t count, bool layers, bool& joiners) {
+                           std::size_t count, bool layers, bool& joiners,
+                           const StretchesAhead* ahead) {
     std::optional<StretchWatch> watch(std::in_place, open, count, layers);
     TextReader::State from = state;
     std::size_t start = 0;
     if (!state.afterPad) {
         // Stretch by stretch while no "=" or escape stands in them; from there on the reader's.
-        const ClearScan scan = ScanClear(chunk, n, state.last, *watch, layers);
+        if (ahead != nullptr && (ahead->chunk != chunk || ahead->n != n)) ahead = nullptr;
+        const ClearScan scan = ScanClear(chunk, n, state.last, &*watch, layers, ahead);
         joiners = state.joiners || scan.joiners;
         if (!scan.halted) return {scan.to, scan.next};
         start = scan.to;

@@ -59,6 +59,33 @@ class StretchWatch final : public TextSink {
     std::size_t tailCount_ = 0;
 };
 
+// How far the stretches of a chunk are clear, looked at without a TextReader while they hold no
+// "=" and no escape: most text that is no Base64 (words, URL-safe text read in the standard
+// alphabet) is one short stretch after another, and a call for each piece and end costs more
+// than the look at its characters.
+struct ClearScan {
+    std::size_t to = 0;    // the last end of a clear stretch (the byte that ended it), or 0
+    std::size_t next = 0;  // see ClearStretches
+    // The look stopped at a "=" or the start of an escape, in the stretch that begins at `to`:
+    // the stretches from there on are the reader's.
+    bool halted = false;
+    bool joiners = false;  // a "-" or "_" stood in the chunk up to `to`
+    // For a look ahead: where the stretches after the first begin (0: the first runs to the
+    // chunk's end, or the look stopped in it).
+    std::size_t rest = 0;
+};
+
+// The look at the stretches of chunk[0..n) after its first, which the reading looks at when its
+// turn comes (the first goes on a stretch the reading may have begun): the same for any reading
+// in stretches with the same `layers`, so that the core that read the chunk looks ahead.
+struct StretchesAhead {
+    const std::uint8_t* chunk;
+    std::size_t n;
+    bool layers;
+    ClearScan scan;
+};
+StretchesAhead LookAhead(const std::uint8_t* chunk, std::size_t n, bool layers);
+
 // How far the stretches of a chunk may be passed over, and where to look again.
 struct ClearStretches {
     // The last end of a stretch before which every stretch is clear; 0 when there is none.
@@ -72,9 +99,11 @@ struct ClearStretches {
 // The stretches of chunk[0..n) (at raw offset `raw`), read by a reader settled in `state`, as a
 // StretchWatch fed by a TextReader tells them. open[0..count) are the characters of the stretch
 // that the chunk goes on. `joiners` tells whether a "-" or "_" stood in the text so far, up to
-// `to` at least.
+// `to` at least. `ahead`, where it is the chunk's, holds the look at its stretches after the
+// first.
 ClearStretches ClearPrefix(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
                            const TextReader::State& state, const std::uint8_t* open,
-                           std::size_t count, bool layers, bool& joiners);
+                           std::size_t count, bool layers, bool& joiners,
+                           const StretchesAhead* ahead = nullptr);
 
 }  // namespace b64pdf
