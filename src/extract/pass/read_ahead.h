@@ -1,6 +1,7 @@
 // The reading of a text shared by two threads, the caller's and one of its own. The chunks go to
 // them in turn: each thread reads its chunk, decodes it ahead where it is plain Base64 text (only
-// characters of the alphabet and separators), waits for its turn and feeds the reading with it,
+// characters of the alphabet and separators, or escapes of them) deep in a document, or else looks
+// at its stretches ahead (see LookAhead), waits for its turn and feeds the reading with it,
 // then reads its next chunk while the other thread feeds. A chunk is read, decoded and handed on
 // by the core that read it, from that core's cache: moving 256 KiB from one core to the other
 // costs about as much as reading it from the page cache. The reading is fed by one thread at a
