@@ -39,11 +39,11 @@ class Collected final : public TextSink {
 // encoders write), now and then another escape, padding or another byte, and the text cut
 // anywhere, inside an escape too.
 std::string RandomText(std::mt19937& rng) {
-    static const char* const kEscapes[] = {"\\r\\n", "\\n", "\\t", "\\/", "\\u002B", "\\u000a",
-                                           "&#13;&#10;", "&#xD;&#xA;", "&#10;", "&#9;", "&#x2F;",
-                                           "&#43;"};
-    static const char* const kOthers[] = {"\\\"", "\\u003D", "&#61;", "&amp;", "=", "\\u002D",
-                                          "\"", "&#", "\\"};
+    static const char* const kEscapes[] = {"\\r\\n",  "\\n",     "\\t",        "\\/",
+                                           "\\u002B", "\\u000a", "&#13;&#10;", "&#xD;&#xA;",
+                                           "&#10;",   "&#9;",    "&#x2F;",     "&#43;"};
+    static const char* const kOthers[] = {"\\\"",    "\\u003D", "&#61;", "&amp;", "=",
+                                          "\\u002D", "\"",      "&#",    "\\"};
     std::string text;
     while (text.size() < 300) {
         text.append(rng() % 40, "QRSTabc019+/"[rng() % 12]);

@@ -154,7 +154,8 @@ void Reading::StartDecoding(bool layer) {
 
 void Reading::Decode(const std::uint8_t* text, std::size_t n, std::int64_t raw) {
     // The whole chunk in one piece, where it was decoded ahead.
-    const DecodedAhead* ahead = ahead_ && text == ahead_->plain.text && n == ahead_->plain.size.count ? ahead_ : nullptr;
+    const DecodedAhead* ahead =
+        ahead_ && text == ahead_->plain.text && n == ahead_->plain.size.count ? ahead_ : nullptr;
     if (!bothAlphabets_ && (ahead ? ahead->plusOrSlash : HoldsPlusOrSlash(text, n))) {
         bothAlphabets_ = true;
         ReleaseConfirmed();
