@@ -4,8 +4,12 @@
 // finds, byte for byte.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
+#include "extract/extract.h"
 #include "extract/pass/read_ahead.h"
 #include "extract/pass/sizes.h"
 #include "platform/cores.h"
@@ -143,6 +147,83 @@ TEST(TwoCores, EverySourceGivesTheDocumentsThatOneThreadGives) {
                 EXPECT_GT(taken, 3u);
             }
         }
+    }
+}
+
+// The threads that read a source and those that write its documents: a stream in memory that
+// notes the thread of each read and each write.
+class ThreadNotes final : public TStream {
+  public:
+    explicit ThreadNotes(std::set<std::thread::id>& seen) : seen_(seen) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        Note();
+        return memory_.Read(buffer, count);
+    }
+    std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) override {
+        Note();
+        return memory_.ReadAt(buffer, count, offset);
+    }
+    bool ReadsInParallel() override { return true; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        Note();
+        return memory_.Write(buffer, count);
+    }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        return memory_.Seek(offset, origin);
+    }
+    void SetSize(std::int64_t size) override { memory_.SetSize(size); }
+    bool CanCutBack() override { return true; }
+
+    static std::mutex mutex;
+
+  private:
+    void Note() {
+        const std::lock_guard lock(mutex);
+        seen_.insert(std::this_thread::get_id());
+    }
+    std::set<std::thread::id>& seen_;
+    test::TMemoryStream memory_;
+};
+std::mutex ThreadNotes::mutex;
+
+// A document writes on a thread of its own only where a core is left for it: beside the two
+// threads that share the reading, or beside the one that reads where the documents go to a disk
+// (then the reading is not shared). Elsewhere a writing thread would take turns on a core with a
+// reading thread, and the switches between them cost more than the writing.
+TEST(TwoCores, ADocumentIsWrittenOnAThreadOfItsOwnOnlyWhereACoreIsLeftForIt) {
+    const unsigned cores = UsableCores();
+    const Bytes document = test::MakeDocument(3 << 20, 11);
+    const std::string text = Mime(document);
+    struct Way {
+        const char* cores;
+        bool toDisk;
+        bool writingThread;  // a thread that reads nothing writes
+    };
+    const Way ways[] = {{"1", false, false}, {"1", true, false}, {"2", false, false},
+                        {"2", true, true},   {"3", false, true}, {"3", true, true}};
+    for (const Way& way : ways) {
+        if (cores < unsigned(std::stoi(way.cores))) continue;
+        SCOPED_TRACE(std::string(way.cores) + (way.toDisk ? " cores, to a disk" : " cores"));
+        const test::EnvironmentSetting setting("B64PDF_CORES", way.cores);
+        std::set<std::thread::id> readers, writers;
+        ThreadNotes source(readers);
+        source.WriteBuffer(text.data(), text.size());
+        source.SetPosition(0);
+        readers.clear();
+        struct Target final : DocumentTarget {
+            Target(std::set<std::thread::id>& writers, bool disk)
+                : output(writers), toDisk(disk) {}
+            TStream& Open(std::size_t) override { return output; }
+            bool WritesToDisk() const override { return toDisk; }
+            ThreadNotes output;
+            bool toDisk;
+        } target(writers, way.toDisk);
+        ASSERT_EQ(ExtractDocuments(source, target, Scope::All), 1u);
+        const std::lock_guard lock(ThreadNotes::mutex);
+        EXPECT_EQ(readers.size(), way.toDisk || way.cores == std::string("1") ? 1u : 2u);
+        std::size_t others = 0;
+        for (const std::thread::id& writer : writers) others += readers.count(writer) == 0;
+        EXPECT_EQ(others, way.writingThread ? 1u : 0u);
     }
 }
 

@@ -23,7 +23,8 @@ constexpr bool kWriterThread = true;
 #endif
 }  // namespace
 
-AsyncWriter::AsyncWriter(TStream& stream) : stream_(stream) {}
+AsyncWriter::AsyncWriter(TStream& stream, bool ownThread)
+    : stream_(stream), ownThread_(kWriterThread && ownThread) {}
 
 // The thread and its blocks, once the document has outgrown the direct writes.
 void AsyncWriter::Start() {
@@ -79,7 +80,7 @@ void AsyncWriter::Submit() {
         stream_.WriteBuffer(blocks_[current_]->Data(), fill_);
         direct_ += fill_;
         fill_ = 0;
-        if (kWriterThread && direct_ >= bufferSizes.directBytes) Start();
+        if (ownThread_ && direct_ >= bufferSizes.directBytes) Start();
         return;
     }
     std::unique_lock lock(mutex_);
@@ -99,7 +100,7 @@ void AsyncWriter::WriteSpan(const std::uint8_t* bytes, std::size_t count) {
     stream_.WriteBuffer(bytes, count);
     if (thread_.joinable()) return;
     direct_ += count;
-    if (kWriterThread && direct_ >= bufferSizes.directBytes) Start();
+    if (ownThread_ && direct_ >= bufferSizes.directBytes) Start();
 }
 
 void AsyncWriter::WaitWritten() {

@@ -1,7 +1,8 @@
 // Writes a stream in blocks of a writeBlock or runs of them (the last one aside), whatever the
-// pieces it is given. Past the first directBytes it writes on a thread of its own, so that writing
-// the document overlaps reading and decoding the source on the other core; a small document is
-// not worth a thread.
+// pieces it is given. Past the first directBytes it writes on a thread of its own where a core is
+// free for it, so that writing the document overlaps reading and decoding the source; a small
+// document is not worth a thread, and a thread without a core of its own only costs the switches
+// between them.
 #pragma once
 
 #include <condition_variable>
@@ -21,7 +22,8 @@ namespace b64pdf {
 
 class AsyncWriter final {
   public:
-    explicit AsyncWriter(TStream& stream);
+    // `ownThread`: whether a core is free for a writing thread.
+    AsyncWriter(TStream& stream, bool ownThread);
     // Stops the thread; what has not been written by then is dropped.
     ~AsyncWriter();
     AsyncWriter(const AsyncWriter&) = delete;
@@ -47,6 +49,7 @@ class AsyncWriter final {
     void Run();
 
     TStream& stream_;
+    const bool ownThread_;
     // Block `current_` is filled by the caller's thread; the others are queued, being written or
     // free. Before the thread starts there is one block, written by the caller's thread.
     std::vector<std::unique_ptr<MemoryBlock>> blocks_;

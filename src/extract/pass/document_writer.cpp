@@ -3,6 +3,7 @@
 #include <string>
 
 #include "extract/pass/sizes.h"
+#include "platform/cores.h"
 #include "platform/errors.h"
 
 namespace b64pdf {
@@ -15,7 +16,7 @@ void DocumentWriter::Begin(std::uint64_t) {
     stream_ = &target_.Open(count_);
     canCutBack_ = stream_->CanCutBack();
     start_ = canCutBack_ ? stream_->Position() : 0;
-    writer_ = std::make_unique<AsyncWriter>(*stream_);
+    writer_ = std::make_unique<AsyncWriter>(*stream_, UsableCores() > readers_);
 }
 
 void DocumentWriter::Write(const std::uint8_t* bytes, std::size_t count) {

@@ -81,6 +81,9 @@ class DocumentWriter final : public DocumentEvents {
     bool HoldsHead(std::size_t more) const;
 
     DocumentTarget& Target() const { return target_; }
+    // How many threads read the text and feed this writer; a document begun from here on is
+    // written by a thread of its own only where a core is free for it beside them.
+    void SetReaders(unsigned readers) { readers_ = readers; }
     // Documents written whole so far, and the size of the last one.
     std::size_t Count() const { return count_; }
     std::uint64_t LastSize() const { return lastSize_; }
@@ -95,6 +98,7 @@ class DocumentWriter final : public DocumentEvents {
     std::size_t count_ = 0;
     std::uint64_t lastSize_ = 0;
 
+    unsigned readers_ = 1;
     TStream* stream_ = nullptr;
     std::unique_ptr<AsyncWriter> writer_;
     bool canCutBack_ = false;

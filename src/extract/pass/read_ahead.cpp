@@ -112,6 +112,11 @@ SharedReading::SharedReading(TStream& stream, std::int64_t start, Reading& readi
       quickest_(std::chrono::nanoseconds(kMostPatience).count() / 2) {
     for (std::int64_t chunk = 1; chunk <= kMarks; ++chunk)
         marks_[SlotIndex(chunk, kMarks)].store(MarkOf(chunk, kOpen));
+    reading_.SetFeeders(2);
+}
+
+SharedReading::~SharedReading() {
+    reading_.SetFeeders(1);
 }
 
 bool SharedReading::Helps(bool toDisk) {

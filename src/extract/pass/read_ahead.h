@@ -68,11 +68,14 @@ class SharedReading final {
     // Reads `stream` (which ReadsInParallel) from `start` on for `reading`, in chunks of
     // bufferSizes.chunk. Raises EOutOfMemory.
     SharedReading(TStream& stream, std::int64_t start, Reading& reading, StopCheck stop);
+    ~SharedReading();
     SharedReading(const SharedReading&) = delete;
     SharedReading& operator=(const SharedReading&) = delete;
 
     // Whether sharing the reading can help: the process may use a core for each thread, and one
-    // more where the documents are written to a disk (by a thread of their own).
+    // more where the documents are written to a disk (by a thread of their own: there writing
+    // takes about as long as reading and decoding). Elsewhere the documents are written by the
+    // thread that feeds the reading, unless a third core is free.
     static bool Helps(bool toDisk);
 
     // Reads to the text's end, or until the reading wants no more (false). `end`: the offset

@@ -67,6 +67,8 @@ class Reading final : TextSink, DocumentEvents {
     bool Stopped() const { return stopped_; }
 
     std::size_t Count() const { return writer_.Count(); }
+    // How many threads feed this reading (see DocumentWriter::SetReaders).
+    void SetFeeders(unsigned threads) { writer_.SetReaders(threads); }
     // Whether a "-" or "_" stood in the text fed so far, for a reading in stretches.
     bool MetJoiners() const { return reader_.MetJoiners(); }
 
