@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -20,17 +21,20 @@ bool Refused() {
     return watch != nullptr && !watch->Allow();
 }
 
-// A block grown to a megabyte or more is about to be filled: its pages are made in one call
-// rather than at one fault each, which costs dearly in a virtual machine. Only a hint: where it
-// is not taken, the pages come as they are touched.
-void MakePages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t kPage = 4096;
-    const auto b = reinterpret_cast<std::uintptr_t>(block);
-    const auto begin = (b + kPage - 1) & ~(kPage - 1);
-    const auto end = (b + size) & ~(kPage - 1);
-    if (size >= (1u << 20) && end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+// A block of this size or more is made of huge pages where the system gives them: each page costs
+// a fault at its first touch, which in a virtual machine costs dearly (16 MiB filled in pages of
+// 4 KiB took 30 ms on one, in pages of 2 MiB 1 ms). Only a hint: where it is not taken, the pages
+// come as they are touched.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::uint8_t* HugeBlock([[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::size_t whole = (size + kHugePage - 1) & ~(kHugePage - 1);
+    void* block = std::aligned_alloc(kHugePage, whole);
+    if (block != nullptr) ::madvise(block, whole, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(block);
+#else
+    return nullptr;
 #endif
 }
 
@@ -54,12 +58,20 @@ MemoryBlock::~MemoryBlock() {
     NoteHeld(-1);
 }
 
-std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t size) {
-    void* grown = Refused() ? nullptr : std::realloc(block, size == 0 ? 1 : size);
-    if (grown == nullptr) throw EOutOfMemory();
+std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t used, std::size_t size) {
+    if (Refused()) throw EOutOfMemory();
+    // Moved into huge pages while the bytes to move are few: a block grown in place keeps its
+    // small pages (the system moves them one by one).
+    std::uint8_t* grown = size >= kHugePage && used < kHugePage ? HugeBlock(size) : nullptr;
+    if (grown != nullptr) {
+        if (used > 0) std::memcpy(grown, block, used);
+        std::free(block);
+    } else {
+        grown = static_cast<std::uint8_t*>(std::realloc(block, size == 0 ? 1 : size));
+        if (grown == nullptr) throw EOutOfMemory();
+    }
     if (block == nullptr) NoteHeld(1);
-    MakePages(grown, size);
-    return static_cast<std::uint8_t*>(grown);
+    return grown;
 }
 
 void ReleaseBlock(std::uint8_t* block) {

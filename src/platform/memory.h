@@ -22,9 +22,9 @@ class MemoryBlock {
     std::size_t size_;
 };
 
-// A growable block: `block` (null for none yet) enlarged to `size` bytes, its bytes kept. Raises
-// EOutOfMemory, `block` left as it was, when the memory cannot be had.
-std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t size);
+// A growable block: `block` (null for none yet) enlarged to `size` bytes, its first `used` bytes
+// kept. Raises EOutOfMemory, `block` left as it was, when the memory cannot be had.
+std::uint8_t* ResizeBlock(std::uint8_t* block, std::size_t used, std::size_t size);
 // Releases a block that ResizeBlock gave; null does nothing.
 void ReleaseBlock(std::uint8_t* block);
 

@@ -21,7 +21,7 @@ void TMemoryStream::Reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
     const std::size_t rounded = (capacity + kGrowth - 1) / kGrowth * kGrowth;
     if (rounded < capacity) throw EOutOfMemory();
-    data_ = ResizeBlock(data_, rounded);
+    data_ = ResizeBlock(data_, size_, rounded);
     capacity_ = rounded;
 }
 

@@ -9,6 +9,10 @@
 
 namespace b64pdf {
 
+namespace {
+constexpr std::size_t kDoublingEnd = 1 << 20;
+}  // namespace
+
 HoldBuffer::~HoldBuffer() {
     ReleaseBlock(mem_);
 }
@@ -24,9 +28,13 @@ bool HoldBuffer::Append(const std::uint8_t* bytes, std::size_t count, std::size_
     }
     if (fileSize_ == fileFront_ && memSize_ + count <= std::max(memoryLimit, memSize_)) {
         if (memSize_ + count > memCapacity_) {
-            const std::size_t capacity =
-                std::min(std::max(memSize_ + count, 2 * memCapacity_), memoryLimit);
-            mem_ = ResizeBlock(mem_, capacity);
+            // Past a megabyte the room grows to the limit at once: the system makes its pages
+            // only as they are touched, so the memory held still grows with the bytes, and none
+            // is moved again.
+            std::size_t capacity = std::max(memSize_ + count, 2 * memCapacity_);
+            if (capacity > kDoublingEnd) capacity = memoryLimit;
+            capacity = std::min(capacity, memoryLimit);
+            mem_ = ResizeBlock(mem_, memSize_, capacity);
             memCapacity_ = capacity;
         }
         std::memcpy(mem_ + memSize_, bytes, count);
