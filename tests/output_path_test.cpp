@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 
+#include "platform/given_stream.h"
 #include "support/preamble.h"
 
 #ifndef _WIN32
@@ -288,6 +289,7 @@ TEST(OutputPath, ALinkAtTheOutputPathIsFollowed) {
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"link.pdf", "s.eml", "target.pdf"}));
 }
 
+// A device, unlike a pipe, never makes its writer wait for another program; nor does a file.
 TEST(OutputPath, DevicesAndStandardOutputCannotBeCutBack) {
 #ifdef _WIN32
     TFileStream device("NUL", TFileStream::Mode::OpenWrite);
@@ -297,7 +299,18 @@ TEST(OutputPath, DevicesAndStandardOutputCannotBeCutBack) {
     EXPECT_FALSE(device.Created());
     EXPECT_FALSE(device.CanCutBack());
     EXPECT_FALSE(device.CanSeek());
+    EXPECT_FALSE(device.WaitsForReader());
     EXPECT_FALSE(StandardOutputStream()->CanCutBack());
+    TempDir dir;
+    TFileStream file(Utf8(dir / "a.pdf"), TFileStream::Mode::CreateNew);
+    EXPECT_FALSE(file.WaitsForReader());
+#ifndef _WIN32
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_TRUE(GivenFileStream(ends[1], "pipe")->WaitsForReader());
+    ::close(ends[0]);
+    ::close(ends[1]);
+#endif
 }
 
 // The command: with no document, a file that was at the output's path keeps its bytes (also

@@ -69,6 +69,7 @@ TEST(StandardStreams, TheDocumentGoesToAPipeAtStandardOutput) {
     std::thread reader([&] { got = ReadAll(out.ReadEnd()); });
     const auto stream = StandardOutputStream();
     EXPECT_FALSE(stream->CanCutBack());
+    EXPECT_TRUE(stream->WaitsForReader());
     const std::string failure = Outcome(
         [&] { ExtractDocumentTo(Utf8(dir / "scan.eml"), *stream, [](const std::string&) {}); });
     out.CloseWrite();

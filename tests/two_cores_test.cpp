@@ -64,9 +64,10 @@ std::vector<Case> Cases() {
     const Bytes a = test::MakeDocument(2 << 20, 7), b = test::MakeDocument(700 << 10, 8),
                 c = test::MakeDocument(900 << 10, 9);
     const std::string mime = Mime(a);
-    const std::string nested = Mime(test::ToBytes("Content-Type: application/pdf\r\n"
-                                                  "Content-Transfer-Encoding: base64\r\n\r\n" +
-                                                  mime));
+    const std::string nested =
+        Mime(test::ToBytes("Content-Type: application/pdf\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" +
+                           mime));
     return {
         {"lines of 76 and CR LF", mime, {a}, true},
         // Three characters before the document shift its groups: the chosen grouping drops them.
@@ -82,15 +83,14 @@ std::vector<Case> Cases() {
          true},
         // Padding ends an encoding: the next one begins with its own groups.
         {"two encodings joined by padding",
-         test::EncodeBase64(test::ToBytes("note")) + test::WrapLines(test::EncodeBase64(a), 76,
-                                                                        "\n"),
+         test::EncodeBase64(test::ToBytes("note")) +
+             test::WrapLines(test::EncodeBase64(a), 76, "\n"),
          {a},
          true},
         // Lines between escapes of line breaks.
         {"JSON with \\r\\n escapes", Json(a), {a}, true},
         {"XML with &#13;&#10; references",
-         "<doc><data>" + test::WrapLines(test::EncodeBase64(a), 76, "&#13;&#10;") +
-             "</data></doc>",
+         "<doc><data>" + test::WrapLines(test::EncodeBase64(a), 76, "&#13;&#10;") + "</data></doc>",
          {a},
          true},
         // Short stretches between "-" and "_", looked at ahead, then the URL-safe reading.
@@ -154,7 +154,7 @@ TEST(TwoCores, EverySourceGivesTheDocumentsThatOneThreadGives) {
 // notes the thread of each read and each write.
 class ThreadNotes final : public TStream {
   public:
-    explicit ThreadNotes(std::set<std::thread::id>& seen) : seen_(seen) {}
+    ThreadNotes(std::set<std::thread::id>& seen, bool waits = false) : seen_(seen), waits_(waits) {}
     std::size_t Read(void* buffer, std::size_t count) override {
         Note();
         return memory_.Read(buffer, count);
@@ -173,6 +173,7 @@ class ThreadNotes final : public TStream {
     }
     void SetSize(std::int64_t size) override { memory_.SetSize(size); }
     bool CanCutBack() override { return true; }
+    bool WaitsForReader() override { return waits_; }
 
     static std::mutex mutex;
 
@@ -182,13 +183,15 @@ class ThreadNotes final : public TStream {
         seen_.insert(std::this_thread::get_id());
     }
     std::set<std::thread::id>& seen_;
+    const bool waits_;
     test::TMemoryStream memory_;
 };
 std::mutex ThreadNotes::mutex;
 
-// A document writes on a thread of its own only where a core is left for it: beside the two
-// threads that share the reading, or beside the one that reads where the documents go to a disk
-// (then the reading is not shared). Elsewhere a writing thread would take turns on a core with a
+// A document writes on a thread of its own where a core is left for it: beside the two threads
+// that share the reading, or beside the one that reads where the documents go to a disk (then
+// the reading is not shared); or where its output may wait for a reader (a pipe), whose waits
+// the thread takes off the reading. Elsewhere a writing thread would take turns on a core with a
 // reading thread, and the switches between them cost more than the writing.
 TEST(TwoCores, ADocumentIsWrittenOnAThreadOfItsOwnOnlyWhereACoreIsLeftForIt) {
     const unsigned cores = UsableCores();
@@ -197,13 +200,17 @@ TEST(TwoCores, ADocumentIsWrittenOnAThreadOfItsOwnOnlyWhereACoreIsLeftForIt) {
     struct Way {
         const char* cores;
         bool toDisk;
+        bool waits;          // the output may wait for a reader
         bool writingThread;  // a thread that reads nothing writes
     };
-    const Way ways[] = {{"1", false, false}, {"1", true, false}, {"2", false, false},
-                        {"2", true, true},   {"3", false, true}, {"3", true, true}};
+    const Way ways[] = {{"1", false, false, false}, {"1", true, false, false},
+                        {"1", false, true, true},   {"2", false, false, false},
+                        {"2", false, true, true},   {"2", true, false, true},
+                        {"3", false, false, true},  {"3", true, false, true}};
     for (const Way& way : ways) {
         if (cores < unsigned(std::stoi(way.cores))) continue;
-        SCOPED_TRACE(std::string(way.cores) + (way.toDisk ? " cores, to a disk" : " cores"));
+        SCOPED_TRACE(std::string(way.cores) + " cores" + (way.toDisk ? ", to a disk" : "") +
+                     (way.waits ? ", into a pipe" : ""));
         const test::EnvironmentSetting setting("B64PDF_CORES", way.cores);
         std::set<std::thread::id> readers, writers;
         ThreadNotes source(readers);
@@ -211,13 +218,13 @@ TEST(TwoCores, ADocumentIsWrittenOnAThreadOfItsOwnOnlyWhereACoreIsLeftForIt) {
         source.SetPosition(0);
         readers.clear();
         struct Target final : DocumentTarget {
-            Target(std::set<std::thread::id>& writers, bool disk)
-                : output(writers), toDisk(disk) {}
+            Target(std::set<std::thread::id>& writers, bool disk, bool waits)
+                : output(writers, waits), toDisk(disk) {}
             TStream& Open(std::size_t) override { return output; }
             bool WritesToDisk() const override { return toDisk; }
             ThreadNotes output;
             bool toDisk;
-        } target(writers, way.toDisk);
+        } target(writers, way.toDisk, way.waits);
         ASSERT_EQ(ExtractDocuments(source, target, Scope::All), 1u);
         const std::lock_guard lock(ThreadNotes::mutex);
         EXPECT_EQ(readers.size(), way.toDisk || way.cores == std::string("1") ? 1u : 2u);

@@ -78,6 +78,7 @@ class GivenStream final : public TStream {
     }
     void SetSize(std::int64_t) override { throw EWriteError(write_.Message(SysNoPositionError())); }
     bool CanSeek() override { return SysIsFile(SysGivenHandle(number_)); }
+    bool WaitsForReader() override { return SysWaitsForReader(SysGivenHandle(number_)); }
 
   private:
     int number_;
@@ -102,6 +103,10 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return SeekAt(SysHandleOf(*this), offset, origin);
+}
+
+bool TFileStream::WaitsForReader() {
+    return SysWaitsForReader(SysHandleOf(*this));
 }
 
 std::unique_ptr<TStream> StandardOutputStream() {

@@ -37,6 +37,9 @@ class TStream {
     virtual bool CanCutBack() { return false; }
     // Whether Seek can go back to bytes already read: false for a pipe, a FIFO or a terminal.
     virtual bool CanSeek() { return true; }
+    // Whether a write may wait for another program to take the bytes: a pipe, a FIFO, a socket
+    // or a terminal.
+    virtual bool WaitsForReader() { return false; }
 
     std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
     void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
@@ -91,6 +94,7 @@ class TFileStream final : public TStream {
     // All three only for a regular file (not a device, a pipe, a FIFO or a terminal).
     bool CanCutBack() override;
     bool CanSeek() override;
+    bool WaitsForReader() override;
     bool ReadsInParallel() override;
     bool OnDisk() const override;
 

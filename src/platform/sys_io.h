@@ -32,6 +32,9 @@ TSysTransfer SysWrite(TSysHandle handle, const void* buffer, std::size_t count);
 std::int64_t SysSeek(TSysHandle handle, std::int64_t offset, SeekOrigin origin);
 // Whether the handle is a file on a disk: not a device, a pipe, a FIFO or a terminal.
 bool SysIsFile(TSysHandle handle);
+// Whether a write to the handle may wait for another program to take its bytes: a pipe, a FIFO,
+// a socket or a terminal.
+bool SysWaitsForReader(TSysHandle handle);
 // The error code of a cut or a seek on a handle that has no position.
 int SysNoPositionError();
 

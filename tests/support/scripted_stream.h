@@ -36,6 +36,8 @@ struct StreamScript {
     bool cutBack = true;
     // True: two threads may read at places of their own at once, as in a file on a disk.
     bool parallel = false;
+    // True: a write may wait for another program, as into a pipe.
+    bool waits = false;
     StreamFault fault = StreamFault::None;
     // The byte of the stream where the fault strikes, counted from 0.
     std::uint64_t faultAt = 0;
@@ -44,7 +46,7 @@ struct StreamScript {
 };
 
 // A pipe: written or read once, in order, never sought or cut back.
-inline constexpr StreamScript kPipe{.seekable = false, .cutBack = false};
+inline constexpr StreamScript kPipe{.seekable = false, .cutBack = false, .waits = true};
 
 class ScriptedStream final : public TStream {
   public:
@@ -65,6 +67,7 @@ class ScriptedStream final : public TStream {
     void SetSize(std::int64_t size) override;
     bool CanCutBack() override { return script_.cutBack; }
     bool CanSeek() override { return script_.seekable; }
+    bool WaitsForReader() override { return script_.waits; }
 
     // Sets the fault anew, the calls recorded so far forgotten.
     void Arm(StreamFault fault, std::uint64_t at, std::size_t spared = 0);

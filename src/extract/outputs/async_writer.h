@@ -1,8 +1,8 @@
 // Writes a stream in blocks of a writeBlock or runs of them (the last one aside), whatever the
-// pieces it is given. Past the first directBytes it writes on a thread of its own where a core is
-// free for it, so that writing the document overlaps reading and decoding the source; a small
-// document is not worth a thread, and a thread without a core of its own only costs the switches
-// between them.
+// pieces it is given. Past the first directBytes it may write on a thread of its own, so that
+// writing the document (and waiting for a pipe's reader) overlaps reading and decoding the
+// source; a small document is not worth a thread, and where the output never waits, a thread
+// without a core of its own only costs the switches between them.
 #pragma once
 
 #include <condition_variable>
@@ -22,7 +22,7 @@ namespace b64pdf {
 
 class AsyncWriter final {
   public:
-    // `ownThread`: whether a core is free for a writing thread.
+    // `ownThread`: whether a writing thread pays (see DocumentWriter::Begin).
     AsyncWriter(TStream& stream, bool ownThread);
     // Stops the thread; what has not been written by then is dropped.
     ~AsyncWriter();

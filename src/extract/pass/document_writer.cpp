@@ -16,7 +16,10 @@ void DocumentWriter::Begin(std::uint64_t) {
     stream_ = &target_.Open(count_);
     canCutBack_ = stream_->CanCutBack();
     start_ = canCutBack_ ? stream_->Position() : 0;
-    writer_ = std::make_unique<AsyncWriter>(*stream_, UsableCores() > readers_);
+    // A writing thread where a core is free for it, or where the output may make the writer
+    // wait for the program that reads it: the thread then takes those waits off the reading.
+    const bool ownThread = UsableCores() > readers_ || stream_->WaitsForReader();
+    writer_ = std::make_unique<AsyncWriter>(*stream_, ownThread);
 }
 
 void DocumentWriter::Write(const std::uint8_t* bytes, std::size_t count) {

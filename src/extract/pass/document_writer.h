@@ -82,7 +82,8 @@ class DocumentWriter final : public DocumentEvents {
 
     DocumentTarget& Target() const { return target_; }
     // How many threads read the text and feed this writer; a document begun from here on is
-    // written by a thread of its own only where a core is free for it beside them.
+    // written by a thread of its own only where a core is free for it beside them, or where its
+    // output may wait for a reader (a pipe).
     void SetReaders(unsigned readers) { readers_ = readers; }
     // Documents written whole so far, and the size of the last one.
     std::size_t Count() const { return count_; }

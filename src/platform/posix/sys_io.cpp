@@ -55,6 +55,13 @@ bool SysIsFile(TSysHandle handle) {
     return ::fstat(Fd(handle), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool SysWaitsForReader(TSysHandle handle) {
+    struct stat st {};
+    if (::fstat(Fd(handle), &st) != 0) return false;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+           (S_ISCHR(st.st_mode) && ::isatty(Fd(handle)) == 1);
+}
+
 int SysNoPositionError() {
     return ESPIPE;
 }

@@ -65,6 +65,13 @@ bool SysIsFile(TSysHandle handle) {
     return ::GetFileType(Win(handle)) == FILE_TYPE_DISK;
 }
 
+bool SysWaitsForReader(TSysHandle handle) {
+    const DWORD type = ::GetFileType(Win(handle));
+    DWORD mode = 0;
+    return type == FILE_TYPE_PIPE ||
+           (type == FILE_TYPE_CHAR && ::GetConsoleMode(Win(handle), &mode) != 0);
+}
+
 int SysNoPositionError() {
     return ERROR_INVALID_FUNCTION;
 }
