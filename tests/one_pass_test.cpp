@@ -17,6 +17,7 @@ namespace {
 using test::Bytes;
 using test::Join;
 using test::ScriptedStream;
+using test::UrlSafe;
 using test::StreamScript;
 using test::ToBytes;
 
@@ -31,11 +32,6 @@ std::string Utf16(const std::string& text) {
     std::string wide = "\xFF\xFE";
     for (const char c : text) wide += std::string{c, '\0'};
     return wide;
-}
-
-std::string UrlSafe(std::string text) {
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
 }
 
 // The shapes that Base64 text of a document comes in, each made from the document.

@@ -30,17 +30,10 @@ using test::TempDir;
 using test::TemporaryDirectoryAt;
 using test::TemporaryFilesWork;
 using test::ToBytes;
+using test::UrlSafe;
 using test::Utf8;
 
 std::mt19937 rng(20);
-
-std::string UrlSafe(std::string text) {
-    for (char& c : text) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    return text;
-}
 
 std::string Quoted(const std::string& lines) {
     std::string quoted = "> ";

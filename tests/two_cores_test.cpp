@@ -22,6 +22,7 @@ namespace b64pdf {
 namespace {
 
 using test::Bytes;
+using test::UrlSafe;
 
 struct Case {
     const char* name;
@@ -45,11 +46,6 @@ std::string Json(const Bytes& document) {
     json += key + test::WrapLines(test::EncodeBase64(document), 76, "\\r\\n") + "\"}";
     EXPECT_EQ(json.substr(cut, 4), "\\r\\n");
     return json;
-}
-
-std::string UrlSafe(std::string text) {
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
 }
 
 // Words, numbers and dashes over several chunks: stretch after short stretch.

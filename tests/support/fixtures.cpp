@@ -32,6 +32,11 @@ std::string WrapLines(std::string_view text, std::size_t width, std::string_view
     return out;
 }
 
+std::string UrlSafe(std::string text) {
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return text;
+}
+
 std::string Repeat(std::string_view s, std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) out += s;

@@ -24,6 +24,9 @@ std::string ToString(const Bytes& bytes);
 // `text` broken into lines of `width` characters, each followed by `eol`.
 std::string WrapLines(std::string_view text, std::size_t width, std::string_view eol);
 
+// `text` with "+" and "/" written as the URL-safe alphabet's "-" and "_".
+std::string UrlSafe(std::string text);
+
 // `s` `n` times over.
 std::string Repeat(std::string_view s, std::size_t n);
 // `text` (UTF-8) as UTF-16 with its byte order mark, as Windows tools write it.

@@ -386,14 +386,17 @@ ClearStretches Reading::Skippable(const std::uint8_t* chunk, std::size_t n, std:
 bool Reading::Feed(const std::uint8_t* chunk, std::size_t n, std::int64_t raw,
                    const DecodedAhead* ahead, const StretchesAhead* looked) {
     if (stopped_) return false;
-    // The chunk's bytes decoded ahead, for as long as it is fed.
+    // The chunk's bytes decoded ahead and its stretches looked at ahead, for as long as it is fed.
     if (ahead && ahead->source != chunk) ahead = nullptr;
     ahead_ = ahead;
-    const std::unique_ptr<const DecodedAhead*, void (*)(const DecodedAhead**)> aheadScope(
-        &ahead_, [](const DecodedAhead** slot) { *slot = nullptr; });
     looked_ = looked;
-    const std::unique_ptr<const StretchesAhead*, void (*)(const StretchesAhead**)> lookedScope(
-        &looked_, [](const StretchesAhead** slot) { *slot = nullptr; });
+    struct Fed {
+        Reading& reading;
+        ~Fed() {
+            reading.ahead_ = nullptr;
+            reading.looked_ = nullptr;
+        }
+    } fed{*this};
     bool more = mode_.stretches || Text(chunk, n, raw);
     while (mode_.stretches && more && n > 0) {
         bool joiners = false;
