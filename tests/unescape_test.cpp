@@ -111,5 +111,31 @@ TEST(Unescape, TheCopyReadsAsTheTextItStandsFor) {
     EXPECT_GT(refused, 2000);
 }
 
+// The copy holds what each escape stands for, byte for byte: the separators too, whose line
+// breaks tell where lines (and so groups) begin. An escape cut off at the end stays uncopied.
+TEST(Unescape, CopiesWhatEachEscapeStandsFor) {
+    const struct {
+        std::string text, copy;
+        std::size_t used;  // of the text
+    } cases[] = {
+        {"QUJD\\r\\nREVG", "QUJD\r\nREVG", 12},
+        {"QUJD\\nREVG\\n", "QUJD\nREVG\n", 12},
+        {"QUJD&#13;&#10;REVG&#10;", "QUJD\r\nREVG\n", 23},
+        {"QUJD&#xD;&#xA;RE\\u0056G\\t", "QUJD\r\nREVG\t", 25},
+        {"QUJD\\r\\", "QUJD\r", 6},
+        {"QUJD&#13;&#1", "QUJD\r", 9},
+        {std::string(40, 'Q') + "\\r\\n" + std::string(20, 'w'),
+         std::string(40, 'Q') + "\r\n" + std::string(20, 'w'), 64},
+    };
+    for (const auto& c : cases) {
+        std::string copy(c.text.size(), '\0');
+        const auto size = Unescape(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                   c.text.size(), reinterpret_cast<std::uint8_t*>(copy.data()));
+        ASSERT_TRUE(size) << c.text;
+        EXPECT_EQ(copy.substr(0, size->count), c.copy) << c.text;
+        EXPECT_EQ(size->used, c.used) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace b64pdf

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "EncdDecd/decoder.h"
 #include "EncdDecd/group.h"
@@ -309,6 +310,25 @@ bool TextReader::Finish(std::int64_t raw, TextSink& sink) {
     return Finish(raw, sink);
 }
 
+namespace {
+
+// The line breaks that encoders write as escapes, and the separators they stand for.
+struct LineBreak {
+    std::string_view escape, stands;
+};
+constexpr LineBreak kLineBreaks[] = {
+    {"\\r\\n", "\r\n"}, {"\\n", "\n"}, {"&#13;&#10;", "\r\n"}, {"&#10;", "\n"}};
+
+// The line break whose escape p[0..n) begins with, or none.
+const LineBreak* LineBreakAt(const std::uint8_t* p, std::size_t n) {
+    const std::string_view at(reinterpret_cast<const char*>(p), n);
+    for (const LineBreak& b : kLineBreaks)
+        if (at.starts_with(b.escape)) return &b;
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<Unescaped> Unescape(const std::uint8_t* text, std::size_t n, std::uint8_t* to) {
     // Sixteen bytes at a time, up to the start of an escape (vectors of the compiler's, which each
     // system's build does with its own instructions): the bytes are copied whole, and the copy
@@ -332,6 +352,13 @@ std::optional<Unescaped> Unescape(const std::uint8_t* text, std::size_t n, std::
             if (plain == 16) continue;
         } else if (text[i] != '\\' && text[i] != '&') {
             to[out++] = text[i++];
+            continue;
+        }
+        // The line breaks that encoders write, read as a whole (as ReadEscape reads them).
+        if (const LineBreak* b = LineBreakAt(text + i, n - i)) {
+            std::memcpy(to + out, b->stands.data(), b->stands.size());
+            out += b->stands.size();
+            i += b->escape.size();
             continue;
         }
         const Escape e = ReadEscape(text + i, n - i);
