@@ -75,7 +75,8 @@ class SharedReading final {
     // Whether sharing the reading can help: the process may use a core for each thread, and one
     // more where the documents are written to a disk (by a thread of their own: there writing
     // takes about as long as reading and decoding). Elsewhere the documents are written by the
-    // thread that feeds the reading, unless a third core is free.
+    // thread that feeds the reading, unless a third core is free or the output is a pipe (see
+    // DocumentWriter::SetReaders).
     static bool Helps(bool toDisk);
 
     // Reads to the text's end, or until the reading wants no more (false). `end`: the offset
